@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/DbError.h"
+#include "data/Dialect.h"
+#include "data/Kind.h"
+#include "data/ResultSet.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace kx::db {
+
+struct ConnectionParams {
+    Kind kind = Kind::Embedded;
+    // Embedded: the database file; `password` is its SQLCipher key (empty = none).
+    QString file;
+    // Server: empty values fall back to libpq's environment (PGHOST, PGPORT, ...).
+    QString host;
+    int port = 0; // 0 = default (5432 or PGPORT)
+    QString user;
+    QString database;
+    QString password;
+    // Embedded: how long a statement waits for another writer's lock.
+    int busyTimeoutMs = 10000;
+    // Embedded: allow a new file to be created (only the database tool does).
+    bool createIfMissing = false;
+};
+
+using Params = QVariantList;
+
+// One open database connection. Values always travel as bound parameters
+// written `?` in the statement text; identifiers are quoted by the dialect.
+// Errors raise SqlError (statements) or ConnectionError (opening).
+class Connection {
+public:
+    virtual ~Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    virtual Kind kind() const = 0;
+    virtual const Dialect& dialect() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // Runs a statement and materialises every row.
+    virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
+    // Runs a statement; returns the number of rows it changed.
+    virtual qint64 execute(const QString& sql, const Params& params = {}) = 0;
+    // Runs an INSERT and returns the generated value of `keyColumn`.
+    virtual qint64 insert(const QString& sql, const Params& params, const QString& keyColumn) = 0;
+
+    // Transactions nest: inner levels are savepoints. Prefer the Transaction
+    // guard to calling these directly.
+    void begin(bool forWriting = true);
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    // Convenience: the first column of the first row, or a null value.
+    QVariant scalar(const QString& sql, const Params& params = {});
+
+protected:
+    Connection() = default;
+    virtual void beginTop(bool forWriting) = 0;
+    virtual void commitTop() = 0;
+    virtual void rollbackTop() = 0;
+    // Closing drops any transaction without a statement.
+    void resetTransactionDepth() { depth_ = 0; }
+
+private:
+    int depth_ = 0;
+};
+
+// Opens a connection of the kind in `params`. Raises ConnectionError.
+std::unique_ptr<Connection> openConnection(const ConnectionParams& params);
+
+} // namespace kx::db

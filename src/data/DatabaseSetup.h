@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <QStringList>
+
+namespace kx::db {
+
+// Creating the shop database. The program itself never creates or alters
+// tables; the database tool and the tests do, through these routines.
+
+// The tables of the shop schema that already exist in the database.
+QStringList existingSchemaTables(Connection& connection);
+
+// Creates every table and index in one transaction. Raises DbError, naming
+// the tables, when any of them already exists.
+void createSchema(Connection& connection);
+
+// The reserved rows, written as the administrator-account reset writes them.
+// The admin account (login and export password = initialPassword, enciphered).
+void writeAdminAccount(Connection& connection, const QString& initialPassword);
+// The reserved staff record "00000000" at the top of the hierarchy.
+void writeReservedStaff(Connection& connection);
+// The blank waybill template "空.fr3" in the attachment table.
+void writeBlankWaybillTemplate(Connection& connection);
+
+// createSchema, then every reserved row, all in one transaction.
+void initializeDatabase(Connection& connection, const QString& initialAdminPassword);
+
+// Server kind: creates the database `params.database` when it is missing,
+// through the server's maintenance database "postgres". Returns true when
+// it was created.
+bool ensureServerDatabase(const ConnectionParams& params);
+
+// Placeholder content of the blank waybill template.
+QByteArray blankWaybillTemplate();
+
+} // namespace kx::db

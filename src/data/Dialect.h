@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/Kind.h"
+
+#include <QString>
+
+namespace kx::db {
+
+// The SQL that differs between the two database kinds. Everything returned
+// is statement text; values still travel as bound `?` parameters.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual Kind kind() const = 0;
+
+    // A statement whose single value is the server's local date-time as
+    // "yyyy-MM-dd HH:mm:ss" text.
+    virtual QString serverTimeSql() const = 0;
+
+    // The stored value of "yes" in a yes/no column (-1 embedded, 1 server).
+    // Readers treat any non-zero value as yes.
+    virtual int trueValue() const = 0;
+
+    // Conditions on a date-time column compared with the server's clock.
+    virtual QString todayCondition(const QString& column) const = 0;
+    virtual QString thisMonthCondition(const QString& column) const = 0;
+    virtual QString thisYearCondition(const QString& column) const = 0;
+
+    // An expression that turns a bound text placeholder (or any text
+    // expression) into a date-time value comparable with date-time columns.
+    virtual QString textToDateTime(const QString& expression) const = 0;
+
+    // `select` limited to its first `rows` rows.
+    virtual QString limit(const QString& select, int rows) const = 0;
+
+    // Case-insensitive "column starts with ?" condition; bind the value
+    // through likePrefix().
+    virtual QString prefixCondition(const QString& column) const = 0;
+
+    // "column contains ? literally": no wildcard in the bound text has any
+    // meaning. Used for the staff-chain visibility test.
+    virtual QString containsCondition(const QString& column) const = 0;
+
+    virtual QString quoteIdentifier(const QString& identifier) const = 0;
+
+    // The bound value for prefixCondition(): the text with LIKE wildcards
+    // escaped, followed by the wildcard.
+    static QString likePrefix(const QString& text);
+    static QString escapeLike(const QString& text);
+
+    static const Dialect& forKind(Kind kind);
+};
+
+} // namespace kx::db

@@ -1,0 +1,253 @@
+// The server kind: one libpq connection to a PostgreSQL database.
+
+#include <libpq-fe.h>
+
+#include "data/Backends.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+namespace kx::db::detail {
+namespace {
+
+// Type OIDs of the built-in types we convert (pg_type.h).
+constexpr Oid BoolOid = 16;
+constexpr Oid ByteaOid = 17;
+constexpr Oid Int8Oid = 20;
+constexpr Oid Int2Oid = 21;
+constexpr Oid Int4Oid = 23;
+constexpr Oid OidOid = 26;
+constexpr Oid Float4Oid = 700;
+constexpr Oid Float8Oid = 701;
+constexpr Oid DateOid = 1082;
+constexpr Oid TimeOid = 1083;
+constexpr Oid TimestampOid = 1114;
+constexpr Oid TimestampTzOid = 1184;
+constexpr Oid NumericOid = 1700;
+
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+void ignoreNotice(void*, const char*) {}
+
+class PgConnection final : public Connection {
+public:
+    explicit PgConnection(const ConnectionParams& params) { open(params); }
+    ~PgConnection() override { close(); }
+
+    Kind kind() const override { return Kind::Server; }
+    const Dialect& dialect() const override { return Dialect::forKind(Kind::Server); }
+    bool isOpen() const override { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+
+    void close() override
+    {
+        if (conn_) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+        }
+        resetTransactionDepth();
+    }
+
+    ResultSet query(const QString& sql, const Params& params) override
+    {
+        ResultPtr res = run(sql, params);
+        const int columns = PQnfields(res.get());
+        const int count = PQntuples(res.get());
+        QStringList names;
+        std::vector<Oid> types;
+        for (int c = 0; c < columns; ++c) {
+            names << QString::fromUtf8(PQfname(res.get(), c));
+            types.push_back(PQftype(res.get(), c));
+        }
+        std::vector<QVariantList> rows;
+        rows.reserve(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row << columnValue(res.get(), r, c, types[static_cast<size_t>(c)]);
+            rows.push_back(std::move(row));
+        }
+        return ResultSet(std::move(names), std::move(rows));
+    }
+
+    qint64 execute(const QString& sql, const Params& params) override
+    {
+        ResultPtr res = run(sql, params);
+        const char* n = PQcmdTuples(res.get());
+        return n && *n ? QByteArray(n).toLongLong() : 0;
+    }
+
+    qint64 insert(const QString& sql, const Params& params, const QString& keyColumn) override
+    {
+        ResultPtr res = run(sql + QStringLiteral(" RETURNING ") + keyColumn, params);
+        if (PQntuples(res.get()) < 1 || PQgetisnull(res.get(), 0, 0))
+            return 0;
+        return QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong();
+    }
+
+protected:
+    void beginTop(bool) override { execute(QStringLiteral("BEGIN"), {}); }
+    void commitTop() override { execute(QStringLiteral("COMMIT"), {}); }
+    void rollbackTop() override
+    {
+        if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            execute(QStringLiteral("ROLLBACK"), {});
+    }
+
+private:
+    void open(const ConnectionParams& p)
+    {
+        // Empty values are left out so that libpq falls back to its
+        // environment (PGHOST, PGPORT, PGUSER, ...) and defaults.
+        std::vector<QByteArray> keys, values;
+        auto add = [&](const char* key, const QString& value) {
+            if (!value.isEmpty()) {
+                keys.emplace_back(key);
+                values.push_back(value.toUtf8());
+            }
+        };
+        add("host", p.host);
+        add("port", p.port > 0 ? QString::number(p.port) : QString());
+        add("user", p.user);
+        add("password", p.password);
+        add("dbname", p.database);
+        add("client_encoding", QStringLiteral("UTF8"));
+        add("application_name", QStringLiteral("Kaixun"));
+        add("connect_timeout", QStringLiteral("10"));
+        // Dates reach the program as "yyyy-MM-dd HH:mm:ss" text.
+        add("options", QStringLiteral("-c DateStyle=ISO,YMD -c extra_float_digits=1"));
+
+        std::vector<const char*> k, v;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            k.push_back(keys[i].constData());
+            v.push_back(values[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        conn_ = PQconnectdbParams(k.data(), v.data(), 0);
+        if (!conn_)
+            throw ConnectionError(QStringLiteral("无法连接数据库服务器: out of memory"));
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            const QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+            close();
+            throw ConnectionError(QStringLiteral("无法连接数据库服务器: %1").arg(msg));
+        }
+        PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    }
+
+    ResultPtr run(const QString& sql, const Params& params)
+    {
+        if (!isOpen())
+            throw SqlError(QStringLiteral("数据库连接未打开"), sql);
+        int placeholders = 0;
+        const QByteArray text = numberPlaceholders(sql, &placeholders).toUtf8();
+        if (placeholders != params.size())
+            throw SqlError(QStringLiteral("参数个数不符: 语句需要 %1 个, 提供了 %2 个").arg(placeholders).arg(params.size()), sql);
+
+        std::vector<QByteArray> storage(static_cast<size_t>(params.size()));
+        std::vector<const char*> values(static_cast<size_t>(params.size()), nullptr);
+        std::vector<int> lengths(static_cast<size_t>(params.size()), 0);
+        std::vector<int> formats(static_cast<size_t>(params.size()), 0);
+        std::vector<Oid> types(static_cast<size_t>(params.size()), 0);
+        for (int i = 0; i < params.size(); ++i) {
+            const auto idx = static_cast<size_t>(i);
+            const QVariant& v = params[i];
+            if (value::isNull(v))
+                continue;
+            // Untyped text parameters let the server infer the type from the
+            // statement; only binary data travels in binary form.
+            if (v.metaType() == QMetaType::fromType<Currency>()) {
+                storage[idx] = v.value<Currency>().toString(4).toUtf8();
+            } else {
+                switch (v.metaType().id()) {
+                case QMetaType::Bool:
+                    storage[idx] = QByteArray::number(v.toBool() ? dialect().trueValue() : 0);
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    storage[idx] = QByteArray::number(v.toDouble(), 'g', 17);
+                    break;
+                case QMetaType::QByteArray:
+                    storage[idx] = v.toByteArray();
+                    formats[idx] = 1;
+                    types[idx] = ByteaOid;
+                    break;
+                default:
+                    storage[idx] = dateTimeText(v).toUtf8();
+                    break;
+                }
+            }
+            values[idx] = storage[idx].constData();
+            lengths[idx] = static_cast<int>(storage[idx].size());
+        }
+        ResultPtr res(PQexecParams(conn_, text.constData(), params.size(), types.data(), values.data(),
+                                   lengths.data(), formats.data(), 0),
+                      &PQclear);
+        const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const QString msg = res ? QString::fromUtf8(PQresultErrorMessage(res.get())).trimmed()
+                                    : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+            const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+            throw SqlError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : msg, sql,
+                           state ? QString::fromLatin1(state) : QString());
+        }
+        return res;
+    }
+
+    static QVariant columnValue(PGresult* res, int r, int c, Oid type)
+    {
+        if (PQgetisnull(res, r, c))
+            return {};
+        const char* raw = PQgetvalue(res, r, c);
+        const int len = PQgetlength(res, r, c);
+        switch (type) {
+        case BoolOid:
+            return QVariant(raw[0] == 't');
+        case Int2Oid:
+        case Int4Oid:
+        case Int8Oid:
+        case OidOid:
+            return QVariant::fromValue(QByteArray(raw, len).toLongLong());
+        case Float4Oid:
+        case Float8Oid:
+            return QVariant(QByteArray(raw, len).toDouble());
+        case NumericOid: {
+            const QString text = QString::fromLatin1(raw, len);
+            if (auto cur = Currency::parse(text))
+                return QVariant::fromValue(*cur);
+            return QVariant(text.toDouble());
+        }
+        case ByteaOid: {
+            size_t size = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &size);
+            if (!bytes)
+                return QVariant(QByteArray());
+            QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+            PQfreemem(bytes);
+            return QVariant(out);
+        }
+        case TimestampOid:
+        case TimestampTzOid:
+            // "yyyy-MM-dd HH:mm:ss[.ffffff][+zz]": the program's form has whole seconds.
+            return QVariant(QString::fromLatin1(raw, std::min(len, 19)));
+        case TimeOid:
+            return QVariant(QString::fromLatin1(raw, std::min(len, 8)));
+        case DateOid:
+        default:
+            return QVariant(QString::fromUtf8(raw, len));
+        }
+    }
+
+    PGconn* conn_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openPostgres(const ConnectionParams& params)
+{
+    return std::make_unique<PgConnection>(params);
+}
+
+} // namespace kx::db::detail

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/Kind.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace kx::db {
+
+
+// Column types of the shop database. Each maps to one SQLite and one
+// PostgreSQL type (see SchemaDdl.cpp); row editing uses width and scale.
+enum class ColumnType {
+    AutoId,      // generated integer key
+    Integer,     // 32-bit integer
+    Text,        // text of at most `width` characters (0 = unbounded)
+    UnicodeText, // as Text; kept apart because the source data marks it so
+    Money,       // fixed point, 19 digits, 4 decimals
+    Decimal,     // fixed point, `precision` digits, `scale` decimals
+    Double,      // floating point (shares, percentages)
+    DateTime,    // "yyyy-MM-dd HH:mm:ss"
+    YesNo,       // 0 = no; the dialect says what "yes" is stored as
+    Blob,        // long binary
+};
+
+struct ColumnDef {
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int width = 0;             // Text / UnicodeText: characters
+    int precision = 0;         // Money / Decimal
+    int scale = 0;             // Money / Decimal
+    QString defaultSql;        // SQL literal of the default, empty when none
+
+    bool isText() const { return type == ColumnType::Text || type == ColumnType::UnicodeText; }
+    bool isFixedPoint() const { return type == ColumnType::Money || type == ColumnType::Decimal; }
+};
+
+struct IndexDef {
+    QString name;
+    QStringList columns;
+};
+
+struct TableDef {
+    QString name;
+    QString keyColumn; // the AutoId column
+    std::vector<ColumnDef> columns;
+    std::vector<IndexDef> indexes;
+
+    // Case-insensitive lookup; nullptr when the table has no such column.
+    const ColumnDef* column(const QString& name) const;
+};
+
+// Every table of the shop database, in creation order.
+const std::vector<TableDef>& schemaTables();
+
+// Case-insensitive lookup; nullptr for an unknown table.
+const TableDef* findTable(const QString& name);
+
+// The statements that create every table and index for a database kind.
+QStringList schemaDdl(Kind kind);
+
+// The SQL type of a column for a database kind (exposed for tests and tools).
+QString sqlType(const ColumnDef& column, Kind kind);
+
+} // namespace kx::db

@@ -1,0 +1,120 @@
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStringList>
+
+namespace kx::ui {
+namespace {
+
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
+
+// The desktop's own dialogs.
+class WidgetDialogs final : public Dialogs {
+public:
+    void information(const QString& caption, const QString& text) override
+    {
+        QMessageBox::information(parentWindow(), caption, text);
+    }
+    void error(const QString& caption, const QString& text) override
+    {
+        QMessageBox::critical(parentWindow(), caption, text);
+    }
+    bool okCancel(const QString& caption, const QString& text) override
+    {
+        return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                     QMessageBox::Ok) == QMessageBox::Ok;
+    }
+    bool yesNo(const QString& caption, const QString& text) override
+    {
+        return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    QString openFile(const QString& title, const QString& filter, const QString& directory) override
+    {
+        return QFileDialog::getOpenFileName(parentWindow(), title, directory, toQtFilter(filter));
+    }
+    QString saveFile(const QString& title, const QString& filter, const QString& directory,
+                     bool confirmOverwrite) override
+    {
+        QFileDialog::Options options;
+        if (!confirmOverwrite)
+            options |= QFileDialog::DontConfirmOverwrite;
+        return QFileDialog::getSaveFileName(parentWindow(), title, directory, toQtFilter(filter), nullptr, options);
+    }
+    QString choosePicture(const QString& title, const QString& directory) override
+    {
+        QFileDialog dialog(parentWindow(), title, directory,
+                           QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png *.gif *.ico);;所有文件 (*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        // The Qt dialog has no preview pane of its own: add one beside the list.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* preview = new QLabel(&dialog);
+        preview->setMinimumSize(160, 160);
+        preview->setAlignment(Qt::AlignCenter);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+            const QPixmap pixmap(path);
+            preview->setPixmap(pixmap.isNull() ? QPixmap()
+                                               : pixmap.scaled(preview->size(), Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation));
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+std::unique_ptr<Dialogs>& current()
+{
+    static std::unique_ptr<Dialogs> dialogs = std::make_unique<WidgetDialogs>();
+    return dialogs;
+}
+
+} // namespace
+
+QString Dialogs::applicationTitle()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("凯迅订单管理系统") : name;
+}
+
+Dialogs& Dialogs::instance()
+{
+    return *current();
+}
+
+std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
+{
+    std::unique_ptr<Dialogs> previous = std::move(current());
+    current() = dialogs ? std::move(dialogs) : std::make_unique<WidgetDialogs>();
+    return previous;
+}
+
+QString Dialogs::toQtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        if (description.isEmpty())
+            continue;
+        // Descriptions usually carry the patterns already: "XML File (*.xml)".
+        if (description.contains(QLatin1Char('(')) || patterns.isEmpty())
+            out << description;
+        else
+            out << QStringLiteral("%1 (%2)").arg(description, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace kx::ui

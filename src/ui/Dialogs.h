@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace kx::ui {
+
+// Every message box and file dialog of the program goes through this one
+// service, so that tests can install a scripted stand-in (ScriptedDialogs)
+// that records what was shown and answers in order.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Message boxes with a caption and a text.
+    virtual void information(const QString& caption, const QString& text) = 0;
+    virtual void error(const QString& caption, const QString& text) = 0;
+    // True for OK / Yes.
+    virtual bool okCancel(const QString& caption, const QString& text) = 0;
+    virtual bool yesNo(const QString& caption, const QString& text) = 0;
+    // An information box captioned with the application title.
+    void titled(const QString& text) { information(applicationTitle(), text); }
+
+    // File dialogs. `filter` takes the "Description (*.ext)|*.ext|..." form;
+    // the result is empty when the user cancels.
+    virtual QString openFile(const QString& title, const QString& filter, const QString& directory = {}) = 0;
+    virtual QString saveFile(const QString& title, const QString& filter, const QString& directory = {},
+                             bool confirmOverwrite = true) = 0;
+    // An open dialog for pictures, with a preview.
+    virtual QString choosePicture(const QString& title, const QString& directory = {}) = 0;
+
+    // The application title (caption of titled boxes).
+    static QString applicationTitle();
+
+    // The installed service; a QMessageBox/QFileDialog implementation unless
+    // a test installed another. install() takes ownership and returns the
+    // previous service.
+    static Dialogs& instance();
+    static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
+
+    // Turns "A (*.a)|*.a|B (*.b)|*.b" into Qt's "A (*.a);;B (*.b)".
+    static QString toQtFilter(const QString& filter);
+};
+
+// Shortcut for Dialogs::instance().
+inline Dialogs& dialogs() { return Dialogs::instance(); }
+
+} // namespace kx::ui

@@ -1,0 +1,90 @@
+#include "fakes/ScriptedDialogs.h"
+
+#include <stdexcept>
+
+namespace kx::ui {
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown_)
+        if (s.kind != Kind::OpenFile && s.kind != Kind::SaveFile && s.kind != Kind::ChoosePicture)
+            out << s.text;
+    return out;
+}
+
+const ScriptedDialogs::Shown& ScriptedDialogs::last() const
+{
+    if (shown_.empty())
+        throw std::logic_error("no dialog was shown");
+    return shown_.back();
+}
+
+bool ScriptedDialogs::nextAnswer(const Shown& shown)
+{
+    shown_.push_back(shown);
+    if (answers_.empty())
+        throw std::logic_error(("unexpected question: " + shown.caption + " / " + shown.text).toStdString());
+    const bool a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+QString ScriptedDialogs::nextFile(const Shown& shown)
+{
+    shown_.push_back(shown);
+    if (files_.empty())
+        throw std::logic_error(("unexpected file dialog: " + shown.caption).toStdString());
+    QString f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+void ScriptedDialogs::information(const QString& caption, const QString& text)
+{
+    shown_.push_back({Kind::Information, caption, text});
+}
+
+void ScriptedDialogs::error(const QString& caption, const QString& text)
+{
+    shown_.push_back({Kind::Error, caption, text});
+}
+
+bool ScriptedDialogs::okCancel(const QString& caption, const QString& text)
+{
+    return nextAnswer({Kind::OkCancel, caption, text});
+}
+
+bool ScriptedDialogs::yesNo(const QString& caption, const QString& text)
+{
+    return nextAnswer({Kind::YesNo, caption, text});
+}
+
+QString ScriptedDialogs::openFile(const QString& title, const QString& filter, const QString&)
+{
+    return nextFile({Kind::OpenFile, title, filter});
+}
+
+QString ScriptedDialogs::saveFile(const QString& title, const QString& filter, const QString&, bool)
+{
+    return nextFile({Kind::SaveFile, title, filter});
+}
+
+QString ScriptedDialogs::choosePicture(const QString& title, const QString&)
+{
+    return nextFile({Kind::ChoosePicture, title, QString()});
+}
+
+ScopedScriptedDialogs::ScopedScriptedDialogs()
+{
+    auto owned = std::make_unique<ScriptedDialogs>();
+    dialogs_ = owned.get();
+    previous_ = Dialogs::install(std::move(owned));
+}
+
+ScopedScriptedDialogs::~ScopedScriptedDialogs()
+{
+    Dialogs::install(std::move(previous_));
+}
+
+} // namespace kx::ui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace kx::ui {
+
+// A Dialogs service for tests: records every box and dialog (kind, caption,
+// text) and answers from a script, in order. A question without a scripted
+// answer, or a file dialog without a scripted file name, fails loudly: a
+// test that did not expect a question must not pass by accident.
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { Information, Error, OkCancel, YesNo, OpenFile, SaveFile, ChoosePicture };
+    struct Shown {
+        Kind kind;
+        QString caption; // the title for file dialogs
+        QString text;    // the filter for file dialogs
+    };
+
+    // Queue answers: true = OK / Yes. File names: empty = cancelled.
+    void answer(bool okOrYes) { answers_.push_back(okOrYes); }
+    void answerFile(const QString& path) { files_.push_back(path); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // Texts of the message boxes (not file dialogs), in order.
+    QStringList texts() const;
+    const Shown& last() const;
+    void clear() { shown_.clear(); }
+    // True when every scripted answer has been used.
+    bool scriptDone() const { return answers_.empty() && files_.empty(); }
+
+    void information(const QString& caption, const QString& text) override;
+    void error(const QString& caption, const QString& text) override;
+    bool okCancel(const QString& caption, const QString& text) override;
+    bool yesNo(const QString& caption, const QString& text) override;
+    QString openFile(const QString& title, const QString& filter, const QString& directory) override;
+    QString saveFile(const QString& title, const QString& filter, const QString& directory,
+                     bool confirmOverwrite) override;
+    QString choosePicture(const QString& title, const QString& directory) override;
+
+private:
+    bool nextAnswer(const Shown& shown);
+    QString nextFile(const Shown& shown);
+
+    std::vector<Shown> shown_;
+    std::deque<bool> answers_;
+    std::deque<QString> files_;
+};
+
+// Installs a ScriptedDialogs for the lifetime of the guard.
+class ScopedScriptedDialogs {
+public:
+    ScopedScriptedDialogs();
+    ~ScopedScriptedDialogs();
+    ScopedScriptedDialogs(const ScopedScriptedDialogs&) = delete;
+    ScopedScriptedDialogs& operator=(const ScopedScriptedDialogs&) = delete;
+    ScriptedDialogs& operator*() { return *dialogs_; }
+    ScriptedDialogs* operator->() { return dialogs_; }
+
+private:
+    ScriptedDialogs* dialogs_;
+    std::unique_ptr<Dialogs> previous_;
+};
+
+} // namespace kx::ui

@@ -1,0 +1,28 @@
+#include "DbInitCommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QTextStream out(stdout), err(stderr);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << kx::tools::dbInitUsage();
+        return 0;
+    }
+    QString error;
+    auto options = kx::tools::parseDbInitArguments(args, &error);
+    if (!options) {
+        err << "kaixun-dbinit: " << error << "\n\n" << kx::tools::dbInitUsage();
+        return 2;
+    }
+    if (options->settingsFile.isEmpty())
+        options->settingsFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaixun.INI"));
+    QString message;
+    const int rc = kx::tools::runDbInit(*options, &message);
+    (rc == 0 ? out : err) << (rc == 0 ? "" : "kaixun-dbinit: ") << message << "\n";
+    return rc;
+}
