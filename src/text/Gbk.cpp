@@ -65,7 +65,8 @@ QString fromGbk(const QByteArray& bytes)
 bool isValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    // The decoder works lazily: the result must be materialised to decode.
+    const QString decoded = decoder.decode(bytes);
     return !decoder.hasError();
 }
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds Kaixun, creates the embedded database and Kaixun.INI on first run,
+# and starts the program from its program folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh"
+program="$root/build/program"
+ini="$program/Kaixun.INI"
+if [ ! -f "$ini" ]; then
+  cat >"$ini" <<'INI'
+[Database]
+DataType=ACCESS
+DbName=kaixun.db
+password=
+
+[Security]
+InitialAdminPassword=admin
+INI
+fi
+if [ ! -f "$program/kaixun.db" ]; then
+  "$program/kaixun-dbinit" --embedded "$program/kaixun.db" --settings "$ini"
+fi
+cd "$program"
+exec ./Kaixun "$@"

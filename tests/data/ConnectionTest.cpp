@@ -1,0 +1,279 @@
+// Values, errors and transactions on both database kinds.
+
+#include "data/Connection.h"
+#include "data/RowEditor.h"
+#include "data/Transaction.h"
+#include "support/DbTest.h"
+
+#include <QDateTime>
+
+using kx::Currency;
+using namespace kx::db;
+
+namespace {
+
+class ConnectionTest : public kx::test::DbTest {};
+
+TEST_P(ConnectionTest, EveryColumnTypeRoundTrips)
+{
+    QByteArray picture(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+
+    RowEditor order(conn(), QStringLiteral("SalesOrder"));
+    order.append();
+    order.setValue(QStringLiteral("salID"), QStringLiteral("订单-001"));
+    order.setValue(QStringLiteral("salDate"), QStringLiteral("2026-12-16 08:09:10"));
+    order.setValue(QStringLiteral("salLogisticsCost"), QVariant::fromValue(*Currency::parse(QStringLiteral("1234567.8912"))));
+    order.setValue(QStringLiteral("salOtherCharges"), QVariant::fromValue(*Currency::parse(QStringLiteral("-0.0001"))));
+    order.setValue(QStringLiteral("salYingShou"), QVariant::fromValue(*Currency::parse(QStringLiteral("99.99"))));
+    order.setValue(QStringLiteral("salTitle"), QStringLiteral("凯迅 — 𠀀 Unicode"));
+    order.setValue(QStringLiteral("salPrint"), 7);
+    order.setValue(QStringLiteral("salYn"), true);
+    order.setValue(QStringLiteral("salSendDate"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    order.post();
+
+    RowEditor blob(conn(), QStringLiteral("crm_blob"));
+    blob.append();
+    blob.setValue(QStringLiteral("bBlob"), picture);
+    const QVariant blobKey = blob.post();
+
+    ResultSet rs = conn().query(QStringLiteral("SELECT * FROM SalesOrder WHERE salID = ?"), {QStringLiteral("订单-001")});
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("salDate")].toString(), QStringLiteral("2026-12-16 08:09:10"));
+    EXPECT_EQ(rs[QStringLiteral("salSendDate")].toString(), QStringLiteral("2026-01-02 03:04:05"));
+    EXPECT_EQ(rs[QStringLiteral("salLogisticsCost")].toCurrency().raw(), 12345678912LL);
+    EXPECT_EQ(rs[QStringLiteral("salOtherCharges")].toCurrency().raw(), -1);
+    EXPECT_EQ(rs[QStringLiteral("salYingShou")].toCurrency().toString(2), QStringLiteral("99.99"));
+    EXPECT_EQ(rs[QStringLiteral("salTitle")].toString(), QStringLiteral("凯迅 — 𠀀 Unicode"));
+    EXPECT_EQ(rs[QStringLiteral("salPrint")].toInt(), 7);
+    EXPECT_TRUE(rs[QStringLiteral("salYn")].toBool());
+    EXPECT_EQ(rs[QStringLiteral("salYn")].toInt(), conn().dialect().trueValue());
+    // Money sums stay exact.
+    EXPECT_EQ(value::toCurrency(conn().scalar(QStringLiteral("SELECT SUM(salLogisticsCost) + SUM(salOtherCharges) FROM SalesOrder"))).raw(),
+              12345678911LL);
+
+    const QVariant stored = conn().scalar(QStringLiteral("SELECT bBlob FROM crm_blob WHERE ID = ?"), {blobKey});
+    EXPECT_EQ(value::toBytes(stored), picture);
+}
+
+TEST_P(ConnectionTest, NullsReadAsNullAndEmpty)
+{
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("S1")});
+    ResultSet rs = conn().query(QStringLiteral("SELECT staName, staInDate, staYingShou FROM StaffFile"));
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_TRUE(rs[QStringLiteral("staName")].isNull());
+    EXPECT_TRUE(rs[QStringLiteral("staInDate")].isNull());
+    EXPECT_EQ(rs[QStringLiteral("staName")].toString(), QString());
+    // Money columns default to zero.
+    EXPECT_EQ(rs[QStringLiteral("staYingShou")].toCurrency(), Currency());
+    EXPECT_FALSE(rs[QStringLiteral("staYingShou")].isNull());
+}
+
+TEST_P(ConnectionTest, FailingStatementRaisesSqlErrorWithItsStatement)
+{
+    const QString bad = QStringLiteral("SELECT nosuchcolumn FROM StaffFile WHERE staID = ?");
+    try {
+        conn().query(bad, {QStringLiteral("x")});
+        FAIL() << "no error";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.statement(), bad);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    // The connection stays usable after an error.
+    EXPECT_NO_THROW(conn().query(QStringLiteral("SELECT COUNT(*) FROM StaffFile")));
+}
+
+TEST_P(ConnectionTest, ParameterCountMustMatch)
+{
+    EXPECT_THROW(conn().query(QStringLiteral("SELECT * FROM StaffFile WHERE staID = ?"), {}), SqlError);
+    EXPECT_THROW(conn().execute(QStringLiteral("DELETE FROM StaffFile"), {1}), SqlError);
+}
+
+TEST_P(ConnectionTest, QuestionMarksInsideLiteralsAreNotParameters)
+{
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staRemarks) VALUES (?, 'what? really?')"),
+                   {QStringLiteral("S1")});
+    EXPECT_EQ(value::toText(conn().scalar(QStringLiteral("SELECT staRemarks FROM StaffFile WHERE staID = ? -- why?"),
+                                          {QStringLiteral("S1")})),
+              QStringLiteral("what? really?"));
+}
+
+TEST_P(ConnectionTest, ValuesAreNeverSpliced)
+{
+    const QString hostile = QStringLiteral("x'); DELETE FROM StaffFile; --");
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("keep")});
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staName) VALUES (?, ?)"), {QStringLiteral("S2"), hostile});
+    EXPECT_EQ(value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile"))), 2);
+    EXPECT_EQ(value::toText(conn().scalar(QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"), {QStringLiteral("S2")})),
+              hostile);
+}
+
+TEST_P(ConnectionTest, RolledBackTransactionLeavesNothing)
+{
+    {
+        Transaction tx(conn());
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("A")});
+        RowEditor row(conn(), QStringLiteral("CustomerFile"));
+        row.append();
+        row.setValue(QStringLiteral("cusID"), QStringLiteral("C"));
+        row.post();
+        // no commit: the guard rolls back
+    }
+    EXPECT_EQ(conn().transactionDepth(), 0);
+    EXPECT_EQ(value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile"))), 0);
+    EXPECT_EQ(value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile"))), 0);
+}
+
+TEST_P(ConnectionTest, NestedTransactionRollsBackOnlyItsOwnWork)
+{
+    Transaction outer(conn());
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("outer")});
+    {
+        Transaction inner(conn());
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("inner")});
+    }
+    outer.commit();
+    ResultSet rs = conn().query(QStringLiteral("SELECT staID FROM StaffFile"));
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("staID")].toString(), QStringLiteral("outer"));
+}
+
+TEST_P(ConnectionTest, InTransactionCommitsAndRethrows)
+{
+    inTransaction(conn(), [&] {
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("A")});
+    });
+    EXPECT_THROW(inTransaction(conn(),
+                               [&] {
+                                   conn().execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"), {QStringLiteral("B")});
+                                   conn().execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+                               }),
+                 SqlError);
+    EXPECT_EQ(value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile"))), 1);
+}
+
+TEST_P(ConnectionTest, FieldLookupIgnoresCase)
+{
+    conn().execute(QStringLiteral("INSERT INTO Land (lanBarbarismCode, lanTimeLock) VALUES (?, ?)"), {QStringLiteral("u1"), 90});
+    ResultSet rs = conn().query(QStringLiteral("SELECT LandID, lanBarbarismCode, lanTimeLock FROM Land"));
+    ASSERT_FALSE(rs.isEmpty());
+    for (const char* name : {"lanbarbarismcode", "LANBARBARISMCODE", "lanBarbarismCode"})
+        EXPECT_EQ(rs[QString::fromLatin1(name)].toString(), QStringLiteral("u1")) << name;
+    EXPECT_EQ(rs[QStringLiteral("landid")].toInt64(), rs[QStringLiteral("LandID")].toInt64());
+    EXPECT_THROW(rs.value(QStringLiteral("nosuch")), DbError);
+}
+
+TEST_P(ConnectionTest, ServerTimeHasTheProgramsForm)
+{
+    const QString now = value::toText(conn().scalar(conn().dialect().serverTimeSql()));
+    const QDateTime parsed = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(parsed.isValid()) << now.toStdString();
+    EXPECT_LT(std::llabs(parsed.secsTo(QDateTime::currentDateTime())), 120);
+}
+
+TEST_P(ConnectionTest, DateConditionsSelectByServerClock)
+{
+    const QString now = value::toText(conn().scalar(conn().dialect().serverTimeSql()));
+    conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, salDate) VALUES (?, ?), (?, ?)"),
+                   {QStringLiteral("today"), now, QStringLiteral("old"), QStringLiteral("2001-02-03 04:05:06")});
+    const Dialect& d = conn().dialect();
+    for (const QString& condition : {d.todayCondition(QStringLiteral("salDate")), d.thisMonthCondition(QStringLiteral("salDate")),
+                                     d.thisYearCondition(QStringLiteral("salDate"))}) {
+        ResultSet rs = conn().query(QStringLiteral("SELECT salID FROM SalesOrder WHERE ") + condition);
+        ASSERT_EQ(rs.rowCount(), 1) << condition.toStdString();
+        EXPECT_EQ(rs[QStringLiteral("salID")].toString(), QStringLiteral("today"));
+    }
+    // A date written as text compares with stored date-times.
+    ResultSet later = conn().query(QStringLiteral("SELECT salID FROM SalesOrder WHERE salDate > ")
+                                       + d.textToDateTime(QStringLiteral("?")),
+                                   {QStringLiteral("2001-02-03")});
+    EXPECT_EQ(later.rowCount(), 2);
+}
+
+TEST_P(ConnectionTest, PrefixAndContainsTreatWildcardsLiterally)
+{
+    const Dialect& d = conn().dialect();
+    const QStringList chains = {QStringLiteral(",TOP,A_1,"), QStringLiteral(",TOP,AB1,"), QStringLiteral(",TOP,A%,"),
+                                QStringLiteral(",TOP,ab,")};
+    for (const QString& chain : chains)
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, AllLeaderVsSelfCode) VALUES (?, ?)"), {chain, chain});
+
+    auto countWhere = [&](const QString& condition, const QVariant& value) {
+        return value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE ") + condition, {value}));
+    };
+    const QString column = QStringLiteral("AllLeaderVsSelfCode");
+    EXPECT_EQ(countWhere(d.containsCondition(column), QStringLiteral(",A_1,")), 1); // not ",AB1,"
+    EXPECT_EQ(countWhere(d.containsCondition(column), QStringLiteral(",A%,")), 1);
+    EXPECT_EQ(countWhere(d.containsCondition(column), QStringLiteral("'")), 0);
+    EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",TOP,A_"))), 1);
+    // Prefix search ignores case.
+    EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",top,AB"))), 2);
+}
+
+KX_INSTANTIATE_BOTH_KINDS(ConnectionTest);
+
+// Opening: encryption of the embedded file and refused servers.
+
+TEST(EmbeddedEncryption, OpensOnlyWithItsKey)
+{
+    kx::test::TempDir dir;
+    ConnectionParams p;
+    p.kind = Kind::Embedded;
+    p.file = dir.file(QStringLiteral("secret.db"));
+    p.password = QStringLiteral("凯迅-key'\"");
+    p.createIfMissing = true;
+    {
+        auto c = openConnection(p);
+        c->execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+        c->execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("hidden")});
+    }
+    p.createIfMissing = false;
+
+    ConnectionParams noKey = p;
+    noKey.password.clear();
+    EXPECT_THROW(openConnection(noKey), ConnectionError);
+    ConnectionParams wrongKey = p;
+    wrongKey.password = QStringLiteral("wrong");
+    EXPECT_THROW(openConnection(wrongKey), ConnectionError);
+
+    auto c = openConnection(p);
+    EXPECT_EQ(value::toText(c->scalar(QStringLiteral("SELECT v FROM t"))), QStringLiteral("hidden"));
+
+    // The file holds no readable text.
+    QFile f(p.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    EXPECT_FALSE(raw.contains("hidden"));
+    EXPECT_FALSE(raw.startsWith("SQLite format 3"));
+}
+
+TEST(EmbeddedOpen, MissingFileIsNotCreatedByTheProgram)
+{
+    kx::test::TempDir dir;
+    ConnectionParams p;
+    p.kind = Kind::Embedded;
+    p.file = dir.file(QStringLiteral("absent.db"));
+    EXPECT_THROW(openConnection(p), ConnectionError);
+    EXPECT_FALSE(QFile::exists(p.file));
+}
+
+TEST(ServerOpen, UnreachableServerRaisesConnectionError)
+{
+    ConnectionParams p;
+    p.kind = Kind::Server;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = 1; // nothing listens there
+    p.user = QStringLiteral("nobody");
+    p.database = QStringLiteral("none");
+    EXPECT_THROW(openConnection(p), ConnectionError);
+}
+
+TEST(KindRule, OnlyExactAccessIsEmbedded)
+{
+    EXPECT_EQ(kindFromDataType(QStringLiteral("ACCESS")), Kind::Embedded);
+    for (const char* other : {"access", "Access", "SQL", "", " ACCESS"})
+        EXPECT_EQ(kindFromDataType(QString::fromLatin1(other)), Kind::Server) << other;
+}
+
+} // namespace
