@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kx {
 namespace {
@@ -31,11 +32,14 @@ std::int64_t pow10(int n)
 
 Currency Currency::fromDouble(double value)
 {
+    if (std::isnan(value))
+        return {};
     // Go through the shortest decimal text so that 0.1 + 0.2 style binary
     // noise does not move a value across a rounding boundary.
     if (auto c = parse(QString::number(value, 'g', 17 - 2)))
         return *c;
-    return fromRaw(static_cast<std::int64_t>(std::llround(value * Scale)));
+    // Only infinities and values beyond the range are left: keep their sign.
+    return fromRaw(value < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max());
 }
 
 std::optional<Currency> Currency::parse(const QString& input)
@@ -50,7 +54,7 @@ std::optional<Currency> Currency::parse(const QString& input)
     if (e >= 0) {
         bool ok = false;
         exponent = text.mid(e + 1).toInt(&ok);
-        if (!ok || exponent > 18 || exponent < -18)
+        if (!ok)
             return std::nullopt;
         text.truncate(e);
     }
@@ -61,9 +65,13 @@ std::optional<Currency> Currency::parse(const QString& input)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    // Collect the digits as an integer mantissa and a count of decimals.
+    // Collect the digits as an integer mantissa and a power of ten. Once the
+    // mantissa holds 31 digits, further digits cannot change a result that
+    // fits in 64 bits (the rounding looks at one digit past the fourth decimal),
+    // so they are checked but no longer collected.
+    const Int128 collectLimit = static_cast<Int128>(1'000'000'000'000'000LL) * 1'000'000'000'000'000LL;
     Int128 mantissa = 0;
-    int decimals = 0;
+    long long power = exponent;
     bool seenPoint = false, seenDigit = false;
     for (; i < text.size(); ++i) {
         const QChar ch = text[i];
@@ -76,39 +84,44 @@ std::optional<Currency> Currency::parse(const QString& input)
         if (!ch.isDigit() || ch.unicode() > '9')
             return std::nullopt;
         seenDigit = true;
-        if (mantissa > (static_cast<Int128>(1) << 100))
-            return std::nullopt;
-        mantissa = mantissa * 10 + (ch.unicode() - '0');
-        if (seenPoint)
-            ++decimals;
+        if (mantissa < collectLimit) {
+            mantissa = mantissa * 10 + (ch.unicode() - '0');
+            if (seenPoint)
+                --power;
+        } else if (!seenPoint) {
+            ++power;
+        }
     }
     if (!seenDigit)
         return std::nullopt;
+    if (mantissa == 0)
+        return fromRaw(0);
 
-    // value = mantissa * 10^(exponent - decimals); we want value * 10^4.
-    int shift = exponent - decimals + 4;
-    if (shift >= 0) {
+    // value = mantissa * 10^power; we want value * 10^4.
+    const Int128 limit = static_cast<Int128>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    long long shift = power + 4;
+    if (shift > 0) {
         while (shift-- > 0) {
             mantissa *= 10;
-            if (mantissa > static_cast<Int128>(INT64_MAX))
+            if (mantissa > limit)
                 return std::nullopt;
         }
-    } else {
+    } else if (shift < 0) {
+        // mantissa < 10^31: dividing by 10^33 or more rounds to zero.
+        if (shift < -32)
+            return fromRaw(0);
         Int128 divisor = 1;
-        while (shift++ < 0) {
+        while (shift++ < 0)
             divisor *= 10;
-            if (divisor > (static_cast<Int128>(1) << 100))
-                return fromRaw(0);
-        }
         Int128 q = mantissa / divisor;
         if ((mantissa % divisor) * 2 >= divisor)
             ++q;
         mantissa = q;
     }
-    if (mantissa > static_cast<Int128>(INT64_MAX))
+    if (mantissa > limit)
         return std::nullopt;
-    const auto raw = static_cast<std::int64_t>(mantissa);
-    return fromRaw(negative ? -raw : raw);
+    const auto raw = static_cast<std::int64_t>(negative ? -mantissa : mantissa);
+    return fromRaw(raw);
 }
 
 Currency Currency::roundedTo(int decimals) const
@@ -116,20 +129,28 @@ Currency Currency::roundedTo(int decimals) const
     if (decimals >= 4)
         return *this;
     const std::int64_t unit = pow10(4 - decimals);
-    return fromRaw(divRound(raw_, unit) * unit);
+    // Rounding away from zero can leave the range at its ends: keep the
+    // nearest multiple that fits instead of wrapping to the other sign.
+    const std::int64_t q = std::clamp(divRound(raw_, unit), std::numeric_limits<std::int64_t>::min() / unit,
+                                      std::numeric_limits<std::int64_t>::max() / unit);
+    return fromRaw(q * unit);
 }
 
 QString Currency::toString(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 4);
-    const std::int64_t value = roundedTo(decimals).raw_;
-    const std::uint64_t magnitude = value < 0 ? 0ULL - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    QString out = QString::number(magnitude / Scale);
-    if (decimals > 0) {
-        const std::uint64_t frac = (magnitude % Scale) / static_cast<std::uint64_t>(pow10(4 - decimals));
-        out += QLatin1Char('.') + QString::number(frac).rightJustified(decimals, QLatin1Char('0'));
-    }
-    return value < 0 ? QLatin1Char('-') + out : out;
+    // Round the magnitude without a sign, where even the ends of the range
+    // have room for the digit rounding may add.
+    const std::uint64_t magnitude = raw_ < 0 ? 0ULL - static_cast<std::uint64_t>(raw_) : static_cast<std::uint64_t>(raw_);
+    const auto unit = static_cast<std::uint64_t>(pow10(4 - decimals));
+    std::uint64_t rounded = magnitude / unit;
+    if ((magnitude % unit) * 2 >= unit)
+        ++rounded;
+    const auto scale = static_cast<std::uint64_t>(pow10(decimals));
+    QString out = QString::number(rounded / scale);
+    if (decimals > 0)
+        out += QLatin1Char('.') + QString::number(rounded % scale).rightJustified(decimals, QLatin1Char('0'));
+    return raw_ < 0 && rounded != 0 ? QLatin1Char('-') + out : out;
 }
 
 QString Currency::toDisplayString() const

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace kx::ui {
@@ -83,8 +84,9 @@ std::unique_ptr<Dialogs>& current()
 
 QString Dialogs::applicationTitle()
 {
+    // Without a display name of its own Qt reports the executable's name.
     const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("凯迅订单管理系统") : name;
+    return name.isEmpty() || name == QCoreApplication::applicationName() ? QStringLiteral("凯迅订单管理系统") : name;
 }
 
 Dialogs& Dialogs::instance()
@@ -101,18 +103,28 @@ std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
 
 QString Dialogs::toQtFilter(const QString& filter)
 {
+    // Qt takes a filter's patterns from the last parenthesised group of its
+    // text and splits them at spaces only, so the group is rebuilt from the
+    // pattern part: "Excel (*.xls;*.xlsx)|*.xls;*.xlsx" -> "Excel (*.xls *.xlsx)".
+    static const QRegularExpression patternGroup(QStringLiteral(R"(\s*\(([^()]*\*[^()]*)\)\s*$)"));
+    const auto patternList = [](QString patterns) { return patterns.replace(QLatin1Char(';'), QLatin1Char(' ')).simplified(); };
+
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
-        const QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        QString description = parts[i].trimmed();
         if (description.isEmpty())
             continue;
+        QString patterns = i + 1 < parts.size() ? patternList(parts[i + 1]) : QString();
         // Descriptions usually carry the patterns already: "XML File (*.xml)".
-        if (description.contains(QLatin1Char('(')) || patterns.isEmpty())
-            out << description;
-        else
-            out << QStringLiteral("%1 (%2)").arg(description, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        // Other parentheses ("Pictures (bmp, jpg)") are only text.
+        const QRegularExpressionMatch group = patternGroup.match(description);
+        if (group.hasMatch()) {
+            if (patterns.isEmpty())
+                patterns = patternList(group.captured(1));
+            description.truncate(group.capturedStart());
+        }
+        out << (patterns.isEmpty() ? description : QStringLiteral("%1 (%2)").arg(description, patterns).trimmed());
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -1,0 +1,332 @@
+#include "ui/Dialogs.h"
+
+#include "fakes/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+// Readable failure messages for QString comparisons.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace kx::ui {
+namespace {
+
+// ---- filters -------------------------------------------------------------
+
+struct FilterCase {
+    const char* delphi;
+    const char* qt;
+    // The patterns a Qt file dialog applies for each entry of `qt`.
+    std::vector<QStringList> patterns;
+};
+
+const FilterCase FilterCases[] = {
+    {"Microsoft Excel File (*.xlsx)|*.xlsx|TXT File (*.txt)|*.txt",
+     "Microsoft Excel File (*.xlsx);;TXT File (*.txt)",
+     {{"*.xlsx"}, {"*.txt"}}},
+    {"XML文件 (*.xml)|*.xml", "XML文件 (*.xml)", {{"*.xml"}}},
+    // Without patterns in the description they are appended.
+    {"Excel|*.xls", "Excel (*.xls)", {{"*.xls"}}},
+    // Several patterns are separated by ';' on the Windows side, by spaces in Qt.
+    {"Excel|*.xls;*.xlsx", "Excel (*.xls *.xlsx)", {{"*.xls", "*.xlsx"}}},
+    {"Excel (*.xls;*.xlsx)|*.xls;*.xlsx", "Excel (*.xls *.xlsx)", {{"*.xls", "*.xlsx"}}},
+    {"文本文件 (*.txt; *.csv)|*.txt; *.csv", "文本文件 (*.txt *.csv)", {{"*.txt", "*.csv"}}},
+    // Parentheses in the description that are not patterns stay text.
+    {"图片 (bmp, jpg)|*.bmp;*.jpg", "图片 (bmp, jpg) (*.bmp *.jpg)", {{"*.bmp", "*.jpg"}}},
+    {"Excel 2007 (Office)|*.xlsx", "Excel 2007 (Office) (*.xlsx)", {{"*.xlsx"}}},
+    // The pattern part decides what is shown.
+    {"All files (*.*)|*", "All files (*)", {{"*"}}},
+    {" 所有文件 (*.*) | *.* ", "所有文件 (*.*)", {{"*.*"}}},
+    // A description alone keeps its own patterns.
+    {"All files (*.*)", "All files (*.*)", {{"*.*"}}},
+    {"Excel (*.xls;*.xlsx)", "Excel (*.xls *.xlsx)", {{"*.xls", "*.xlsx"}}},
+    // Empty entries are dropped.
+    {"TXT File (*.txt)|*.txt|", "TXT File (*.txt)", {{"*.txt"}}},
+    {"TXT File (*.txt)|*.txt||*.csv", "TXT File (*.txt)", {{"*.txt"}}},
+    {"", "", {}},
+};
+
+TEST(DialogsToQtFilter, ConvertsWindowsFilters)
+{
+    for (const FilterCase& c : FilterCases) {
+        SCOPED_TRACE(c.delphi);
+        EXPECT_EQ(Dialogs::toQtFilter(QString::fromUtf8(c.delphi)), QString::fromUtf8(c.qt));
+    }
+}
+
+// What matters is what a Qt file dialog makes of the converted filter.
+TEST(DialogsToQtFilter, QtFileDialogAppliesTheWindowsPatterns)
+{
+    for (const FilterCase& c : FilterCases) {
+        SCOPED_TRACE(c.delphi);
+        const QString qtFilter = Dialogs::toQtFilter(QString::fromUtf8(c.delphi));
+        if (qtFilter.isEmpty())
+            continue;
+        QFileDialog dialog(nullptr, QStringLiteral("t"), QString(), qtFilter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QStringList entries = dialog.nameFilters();
+        ASSERT_EQ(static_cast<size_t>(entries.size()), c.patterns.size());
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            dialog.selectNameFilter(entries[i]);
+            EXPECT_EQ(model->nameFilters(), c.patterns[static_cast<size_t>(i)]) << entries[i].toStdString();
+        }
+    }
+}
+
+// ---- the installed service -----------------------------------------------
+
+TEST(DialogsInstall, ReturnsThePreviousServiceAndRestoresIt)
+{
+    Dialogs* const original = &Dialogs::instance();
+
+    auto scripted = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs* const fake = scripted.get();
+    std::unique_ptr<Dialogs> previous = Dialogs::install(std::move(scripted));
+    EXPECT_EQ(previous.get(), original);
+    EXPECT_EQ(&Dialogs::instance(), fake);
+    EXPECT_EQ(&dialogs(), fake);
+
+    std::unique_ptr<Dialogs> removed = Dialogs::install(std::move(previous));
+    EXPECT_EQ(removed.get(), fake);
+    EXPECT_EQ(&Dialogs::instance(), original);
+}
+
+TEST(DialogsInstall, NullInstallsTheDesktopDialogs)
+{
+    std::unique_ptr<Dialogs> original = Dialogs::install(std::make_unique<ScriptedDialogs>());
+    std::unique_ptr<Dialogs> scripted = Dialogs::install(nullptr);
+    EXPECT_NE(dynamic_cast<ScriptedDialogs*>(scripted.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<ScriptedDialogs*>(&Dialogs::instance()), nullptr);
+    Dialogs::install(std::move(original));
+}
+
+TEST(DialogsInstall, ScopedGuardInstallsForItsLifetime)
+{
+    Dialogs* const original = &Dialogs::instance();
+    {
+        ScopedScriptedDialogs guard;
+        EXPECT_EQ(&Dialogs::instance(), &*guard);
+        {
+            ScopedScriptedDialogs inner;
+            EXPECT_EQ(&Dialogs::instance(), &*inner);
+        }
+        EXPECT_EQ(&Dialogs::instance(), &*guard);
+    }
+    EXPECT_EQ(&Dialogs::instance(), original);
+}
+
+// ---- titled boxes --------------------------------------------------------
+
+class DialogsTitled : public testing::Test {
+protected:
+    void TearDown() override { QApplication::setApplicationDisplayName(savedDisplayName_); }
+
+private:
+    QString savedDisplayName_ = QApplication::applicationDisplayName();
+};
+
+TEST_F(DialogsTitled, CaptionIsTheApplicationTitle)
+{
+    struct Case {
+        QString displayName;
+        QString caption;
+    };
+    const Case cases[] = {
+        {QStringLiteral("凯迅订单管理系统"), QStringLiteral("凯迅订单管理系统")},
+        {QStringLiteral("Kaixun Test"), QStringLiteral("Kaixun Test")},
+        // No title of its own: Qt then reports the executable's name.
+        {QCoreApplication::applicationName(), QStringLiteral("凯迅订单管理系统")},
+        {QString(), QStringLiteral("凯迅订单管理系统")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.displayName.toStdString());
+        QApplication::setApplicationDisplayName(c.displayName);
+        ScopedScriptedDialogs dialogs;
+        kx::ui::dialogs().titled(QStringLiteral("保存成功"));
+        ASSERT_EQ(dialogs->shown().size(), 1u);
+        EXPECT_EQ(dialogs->last().kind, ScriptedDialogs::Kind::Information);
+        EXPECT_EQ(dialogs->last().caption, c.caption);
+        EXPECT_EQ(dialogs->last().text, QStringLiteral("保存成功"));
+    }
+}
+
+// ---- the scripted stand-in -----------------------------------------------
+
+using Kind = ScriptedDialogs::Kind;
+
+class ScriptedDialogsTest : public testing::Test {
+protected:
+    ScopedScriptedDialogs script_;
+    Dialogs& ui_ = dialogs();
+};
+
+TEST_F(ScriptedDialogsTest, AnswersQuestionsAndFilesInOrderAndRecordsEverything)
+{
+    script_->answer(true);
+    script_->answer(false);
+    script_->answer(false);
+    script_->answerFile(QStringLiteral("/tmp/a.xlsx"));
+    script_->answerFile(QString());
+    script_->answerFile(QStringLiteral("/tmp/p.png"));
+
+    ui_.information(QStringLiteral("提示"), QStringLiteral("one"));
+    EXPECT_TRUE(ui_.okCancel(QStringLiteral("确认"), QStringLiteral("two")));
+    EXPECT_FALSE(ui_.yesNo(QStringLiteral("确认"), QStringLiteral("three")));
+    EXPECT_EQ(ui_.openFile(QStringLiteral("打开"), QStringLiteral("Excel|*.xlsx")), QStringLiteral("/tmp/a.xlsx"));
+    ui_.error(QStringLiteral("错误"), QStringLiteral("four"));
+    EXPECT_FALSE(ui_.okCancel(QStringLiteral("确认"), QStringLiteral("five")));
+    EXPECT_EQ(ui_.saveFile(QStringLiteral("保存"), QStringLiteral("TXT|*.txt")), QString()); // cancelled
+    EXPECT_EQ(ui_.choosePicture(QStringLiteral("图片")), QStringLiteral("/tmp/p.png"));
+    EXPECT_TRUE(script_->scriptDone());
+
+    struct Expected {
+        Kind kind;
+        const char* caption;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {Kind::Information, "提示", "one"},     {Kind::OkCancel, "确认", "two"},
+        {Kind::YesNo, "确认", "three"},         {Kind::OpenFile, "打开", "Excel|*.xlsx"},
+        {Kind::Error, "错误", "four"},          {Kind::OkCancel, "确认", "five"},
+        {Kind::SaveFile, "保存", "TXT|*.txt"}, {Kind::ChoosePicture, "图片", ""},
+    };
+    const std::vector<ScriptedDialogs::Shown>& shown = script_->shown();
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].kind, expected[i].kind);
+        EXPECT_EQ(shown[i].caption, QString::fromUtf8(expected[i].caption));
+        EXPECT_EQ(shown[i].text, QString::fromUtf8(expected[i].text));
+    }
+    EXPECT_EQ(script_->texts(), (QStringList{"one", "two", "three", "four", "five"}));
+    EXPECT_EQ(script_->last().kind, Kind::ChoosePicture);
+
+    script_->clear();
+    EXPECT_TRUE(script_->shown().empty());
+    EXPECT_THROW(script_->last(), std::logic_error);
+}
+
+TEST_F(ScriptedDialogsTest, UnscriptedQuestionOrFileDialogThrowsButIsRecorded)
+{
+    const std::vector<std::function<void()>> unscripted = {
+        [this] { ui_.okCancel(QStringLiteral("确认"), QStringLiteral("删除吗?")); },
+        [this] { ui_.yesNo(QStringLiteral("确认"), QStringLiteral("退出吗?")); },
+        [this] { ui_.openFile(QStringLiteral("打开"), QString()); },
+        [this] { ui_.saveFile(QStringLiteral("保存"), QString()); },
+        [this] { ui_.choosePicture(QStringLiteral("图片")); },
+    };
+    for (size_t i = 0; i < unscripted.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(unscripted[i](), std::logic_error);
+        EXPECT_EQ(script_->shown().size(), i + 1);
+    }
+    EXPECT_EQ(script_->texts(), (QStringList{"删除吗?", "退出吗?"}));
+}
+
+TEST_F(ScriptedDialogsTest, AnswersAreNotTakenByTheOtherQueue)
+{
+    script_->answerFile(QStringLiteral("/tmp/a.txt"));
+    EXPECT_THROW(ui_.yesNo(QString(), QStringLiteral("q")), std::logic_error);
+    EXPECT_FALSE(script_->scriptDone());
+
+    script_->answer(true);
+    EXPECT_EQ(ui_.openFile(QString(), QString()), QStringLiteral("/tmp/a.txt"));
+    EXPECT_FALSE(script_->scriptDone());
+    EXPECT_TRUE(ui_.yesNo(QString(), QStringLiteral("q")));
+    EXPECT_TRUE(script_->scriptDone());
+}
+
+// ---- the desktop dialogs -------------------------------------------------
+
+// Runs `act` on the next modal window once it is shown.
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+// Presses `which` on a message box; anything else is closed so the test cannot hang.
+void clickButton(QWidget* modal, QMessageBox::StandardButton which)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QAbstractButton* button = box ? box->button(which) : nullptr;
+    EXPECT_NE(button, nullptr) << "no such button on " << modal->metaObject()->className();
+    if (button)
+        button->click();
+    else
+        modal->close();
+}
+
+TEST(DesktopDialogs, QuestionsReturnWhichButtonWasPressed)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    struct Case {
+        QMessageBox::StandardButton button;
+        bool yesNo;
+        bool result;
+    };
+    const Case cases[] = {
+        {QMessageBox::Ok, false, true},
+        {QMessageBox::Cancel, false, false},
+        {QMessageBox::Yes, true, true},
+        {QMessageBox::No, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QString caption, text;
+        onNextModal([&](QWidget* modal) {
+            caption = modal->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                text = box->text();
+            clickButton(modal, c.button);
+        });
+        const bool result = c.yesNo ? dialogs().yesNo(QStringLiteral("确认"), QStringLiteral("继续吗?"))
+                                    : dialogs().okCancel(QStringLiteral("确认"), QStringLiteral("继续吗?"));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(caption, QStringLiteral("确认"));
+        EXPECT_EQ(text, QStringLiteral("继续吗?"));
+    }
+    Dialogs::install(std::move(previous));
+}
+
+TEST(DesktopDialogs, FileDialogUsesTheConvertedFilterAndCancelGivesEmpty)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    QStringList nameFilters;
+    onNextModal([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            nameFilters = dialog->nameFilters();
+        modal->close();
+    });
+    const QString chosen =
+        dialogs().saveFile(QStringLiteral("导出"), QStringLiteral("Excel (*.xls;*.xlsx)|*.xls;*.xlsx|TXT File (*.txt)|*.txt"));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(nameFilters, (QStringList{"Excel (*.xls *.xlsx)", "TXT File (*.txt)"}));
+    Dialogs::install(std::move(previous));
+}
+
+} // namespace
+} // namespace kx::ui
