@@ -16,7 +16,10 @@ struct ConnectionParams {
     Kind kind = Kind::Embedded;
     // Embedded: the database file; `password` is its SQLCipher key (empty = none).
     QString file;
-    // Server: empty values fall back to libpq's environment (PGHOST, PGPORT, ...).
+    // Server: the host and database must be named unless `fromEnvironment`
+    // lets empty values fall back to libpq's environment (PGHOST, PGPORT, ...),
+    // which only tools and tests do: the program connects where its settings say.
+    bool fromEnvironment = false;
     QString host;
     int port = 0; // 0 = default (5432 or PGPORT)
     QString user;

@@ -99,8 +99,10 @@ protected:
 private:
     void open(const ConnectionParams& p)
     {
-        // Empty values are left out so that libpq falls back to its
-        // environment (PGHOST, PGPORT, PGUSER, ...) and defaults.
+        if (!p.fromEnvironment && (p.host.trimmed().isEmpty() || p.database.trimmed().isEmpty()))
+            throw ConnectionError(QStringLiteral("无法连接数据库服务器: 未指定服务器名或数据库名"));
+        // Empty values are left out: libpq then uses its defaults (and, for
+        // tools and tests, its environment).
         std::vector<QByteArray> keys, values;
         auto add = [&](const char* key, const QString& value) {
             if (!value.isEmpty()) {

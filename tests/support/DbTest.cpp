@@ -19,7 +19,8 @@ db::ConnectionParams serverParams(const QString& database)
 {
     db::ConnectionParams p;
     p.kind = db::Kind::Server;
-    p.database = database; // host, port and user come from the environment
+    p.database = database;
+    p.fromEnvironment = true; // host, port and user come from PGHOST, PGPORT, PGUSER
     return p;
 }
 
