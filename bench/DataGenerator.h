@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace kx::bench {
+
+// How much shop data to make. Each order gets a random number of lines and
+// receipts between the bounds below, so the totals written are reported in
+// GenerateCounts rather than implied by these numbers.
+struct GenerateOptions {
+    int staff = 50;
+    int topStaff = 3;            // staff directly under "TOP"; the rest hang under earlier staff
+    int customers = 2000;
+    int products = 500;
+    int suppliers = 30;
+    int salesOrders = 10000;
+    int linesPerOrder = 5;       // each sales order gets 1..linesPerOrder lines
+    int receiptsPerOrder = 2;    // a paid sales order gets 1..receiptsPerOrder receipts
+    int purchaseOrders = 1000;
+    int linesPerPurchase = 5;    // each purchase order gets 1..linesPerPurchase lines
+    int paymentsPerPurchase = 2; // a paid purchase order gets 1..paymentsPerPurchase payments
+    int days = 365;              // order dates spread over this many days from 2026-01-01
+    quint32 seed = 1;
+};
+
+// The rows written per table.
+struct GenerateCounts {
+    qint64 staff = 0;
+    qint64 customers = 0;
+    qint64 products = 0;
+    qint64 suppliers = 0;
+    qint64 salesOrders = 0;
+    qint64 salesOrderLines = 0;
+    qint64 salesReceipts = 0;
+    qint64 purchaseOrders = 0;
+    qint64 purchaseOrderLines = 0;
+    qint64 purchasePayments = 0;
+
+    bool operator==(const GenerateCounts&) const = default;
+};
+
+// The fixed start of every generated date, so that a seed alone decides the data.
+inline constexpr const char* GeneratedBaseDate = "2026-01-01 00:00:00";
+
+// The deepest leader chain the generator builds. The level refresh gives up
+// beyond eleven leaders, so generated hierarchies stay well inside that.
+inline constexpr int MaxStaffLevels = 6;
+
+// Raises std::invalid_argument naming the first option that cannot be met
+// (a negative count, orders without customers to sell to, ...).
+void validateOptions(const GenerateOptions& options);
+
+// Fills an empty shop database (the schema, and at most the reserved rows of
+// a new database) in one writing transaction. The same options and seed
+// always give the same rows, on either database kind. Totals that the data
+// refresh derives (receivable, received, outstanding, stock, cost shares)
+// are left at their defaults, as they are before the first refresh; the
+// hierarchy chains are filled as the level refresh would write them.
+// Raises std::invalid_argument for impossible options and db::DbError when
+// the database already holds data or a statement fails; nothing is written then.
+// `progress` receives rising percentages and finally 100.
+GenerateCounts generateData(db::Connection& connection, const GenerateOptions& options,
+                            const std::function<void(int percent)>& progress = {});
+
+} // namespace kx::bench

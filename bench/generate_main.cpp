@@ -1,0 +1,206 @@
+// kaixun-datagen: fills a shop database with generated data for measurements.
+
+#include "bench/DataGenerator.h"
+
+#include "data/DatabaseSetup.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+using kx::bench::GenerateOptions;
+
+struct CountOption {
+    const char* name;
+    int GenerateOptions::*field;
+    const char* meaning;
+};
+
+const CountOption CountOptions[] = {
+    {"--staff", &GenerateOptions::staff, "staff members"},
+    {"--top-staff", &GenerateOptions::topStaff, "staff members directly under TOP"},
+    {"--customers", &GenerateOptions::customers, "customers"},
+    {"--products", &GenerateOptions::products, "products"},
+    {"--suppliers", &GenerateOptions::suppliers, "suppliers"},
+    {"--orders", &GenerateOptions::salesOrders, "sales orders"},
+    {"--lines", &GenerateOptions::linesPerOrder, "most lines of a sales order"},
+    {"--receipts", &GenerateOptions::receiptsPerOrder, "most receipts of a paid sales order"},
+    {"--purchases", &GenerateOptions::purchaseOrders, "purchase orders"},
+    {"--purchase-lines", &GenerateOptions::linesPerPurchase, "most lines of a purchase order"},
+    {"--payments", &GenerateOptions::paymentsPerPurchase, "most payments of a paid purchase order"},
+    {"--days", &GenerateOptions::days, "days from 2026-01-01 that the order dates cover"},
+};
+
+struct Command {
+    kx::db::ConnectionParams params;
+    GenerateOptions options;
+    QString adminPassword = QStringLiteral("admin");
+};
+
+QString usage()
+{
+    QString text = QStringLiteral(
+        "Usage:\n"
+        "  kaixun-datagen --embedded FILE [--password KEY] [options]\n"
+        "  kaixun-datagen --server HOST [--port N] --user U [--password P] --database D [options]\n"
+        "Fills an empty Kaixun database with generated shop data; the same options and seed\n"
+        "always give the same rows. A database without the Kaixun tables is created first\n"
+        "(the admin account gets --admin-password, default \"admin\").\n"
+        "Options (defaults in brackets):\n"
+        "  --seed S            seed of the generator [1]\n");
+    const GenerateOptions defaults;
+    for (const CountOption& o : CountOptions)
+        text += QStringLiteral("  %1 N%2%3 [%4]\n")
+                    .arg(QLatin1String(o.name), QString(qMax<qsizetype>(1, 18 - qstrlen(o.name)), QLatin1Char(' ')),
+                         QLatin1String(o.meaning))
+                    .arg(defaults.*o.field);
+    return text;
+}
+
+std::optional<Command> parseArguments(const QStringList& args, QString* error)
+{
+    Command c;
+    bool embedded = false, server = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& name = args[i];
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(name);
+            return std::nullopt;
+        }
+        const QString value = args[++i];
+        bool numeric = false;
+        const qlonglong number = value.toLongLong(&numeric);
+        auto invalid = [&] {
+            *error = QStringLiteral("invalid value for %1: %2").arg(name, value);
+            return std::nullopt;
+        };
+
+        if (name == QLatin1String("--embedded")) {
+            c.params.file = value;
+            embedded = true;
+        } else if (name == QLatin1String("--server")) {
+            c.params.host = value;
+            server = true;
+        } else if (name == QLatin1String("--user")) {
+            c.params.user = value;
+        } else if (name == QLatin1String("--password")) {
+            c.params.password = value;
+        } else if (name == QLatin1String("--database")) {
+            c.params.database = value;
+        } else if (name == QLatin1String("--admin-password")) {
+            c.adminPassword = value;
+        } else if (name == QLatin1String("--port")) {
+            if (!numeric || number <= 0 || number > 65535)
+                return invalid();
+            c.params.port = static_cast<int>(number);
+        } else if (name == QLatin1String("--seed")) {
+            if (!numeric || number < 0 || number > 0xFFFFFFFFLL)
+                return invalid();
+            c.options.seed = static_cast<quint32>(number);
+        } else {
+            const auto* option = std::find_if(std::begin(CountOptions), std::end(CountOptions),
+                                              [&](const CountOption& o) { return name == QLatin1String(o.name); });
+            if (option == std::end(CountOptions)) {
+                *error = QStringLiteral("unknown argument: %1").arg(name);
+                return std::nullopt;
+            }
+            if (!numeric || number < 0 || number > std::numeric_limits<int>::max())
+                return invalid();
+            c.options.*option->field = static_cast<int>(number);
+        }
+    }
+    if (embedded == server) {
+        *error = QStringLiteral("give exactly one of --embedded FILE or --server HOST");
+        return std::nullopt;
+    }
+    if (server && (c.params.user.isEmpty() || c.params.database.isEmpty())) {
+        *error = QStringLiteral("--server needs --user and --database");
+        return std::nullopt;
+    }
+    c.params.kind = embedded ? kx::db::Kind::Embedded : kx::db::Kind::Server;
+    c.params.createIfMissing = embedded;
+    return c;
+}
+
+void printCounts(QTextStream& out, const kx::bench::GenerateCounts& n)
+{
+    const std::pair<const char*, qint64> rows[] = {
+        {"StaffFile", n.staff},
+        {"CustomerFile", n.customers},
+        {"ProductFile", n.products},
+        {"SupplierFile", n.suppliers},
+        {"SalesOrder", n.salesOrders},
+        {"SalesOrderDetails", n.salesOrderLines},
+        {"SalesOrderPayments", n.salesReceipts},
+        {"PurchaseOrder", n.purchaseOrders},
+        {"PurchaseOrderDetails", n.purchaseOrderLines},
+        {"PurchaseOrderPayments", n.purchasePayments},
+    };
+    for (const auto& [table, count] : rows)
+        out << QString::fromLatin1(table).leftJustified(24) << count << '\n';
+}
+
+int run(const Command& c, QTextStream& out, QTextStream& err)
+{
+    if (c.params.kind == kx::db::Kind::Server && kx::db::ensureServerDatabase(c.params))
+        out << "Created the database " << c.params.database << ".\n";
+    auto connection = kx::db::openConnection(c.params);
+    if (kx::db::existingSchemaTables(*connection).isEmpty()) {
+        kx::db::initializeDatabase(*connection, c.adminPassword);
+        out << "Created the Kaixun tables.\n";
+    }
+    out.flush();
+
+    QElapsedTimer timer;
+    timer.start();
+    int shown = -1;
+    const kx::bench::GenerateCounts counts = kx::bench::generateData(*connection, c.options, [&](int percent) {
+        // Every tenth step is enough to show that it is moving.
+        if (percent / 10 != shown / 10) {
+            shown = percent;
+            err << "\r" << percent << "%" << Qt::flush;
+        }
+    });
+    err << "\r     \r" << Qt::flush;
+    printCounts(out, counts);
+    out << "Generated in " << QString::number(timer.elapsed() / 1000.0, 'f', 2) << " s (seed " << c.options.seed
+        << ").\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QTextStream out(stdout), err(stderr);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << usage();
+        return 0;
+    }
+    QString error;
+    const std::optional<Command> command = parseArguments(args, &error);
+    if (!command) {
+        err << "kaixun-datagen: " << error << "\n\n" << usage();
+        return 2;
+    }
+    try {
+        kx::bench::validateOptions(command->options);
+        return run(*command, out, err);
+    } catch (const std::invalid_argument& e) {
+        err << "kaixun-datagen: " << e.what() << "\n";
+        return 2;
+    } catch (const kx::db::DbError& e) {
+        err << "kaixun-datagen: " << e.message() << "\n";
+        return 1;
+    }
+}
