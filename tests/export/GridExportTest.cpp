@@ -1,0 +1,334 @@
+#include "data/GridExport.h"
+
+#include "support/TempDir.h"
+#include "text/Currency.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <stdexcept>
+#include <utility>
+
+// Readable failure messages for QString comparisons.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace kx {
+namespace {
+
+QVariant money(std::int64_t raw)
+{
+    return QVariant::fromValue(Currency::fromRaw(raw));
+}
+
+const QString Money = QString::fromLatin1(MoneyDisplayFormat);
+
+// An order list as a grid hands it over: a text, an amount, a count, a
+// yes/no and a note that needs escaping, with a null in most columns.
+ExportTable orders()
+{
+    ExportTable t;
+    t.columns = {{QStringLiteral("客户"), {}},
+                 {QStringLiteral("金额"), Money},
+                 {QStringLiteral("数量"), {}},
+                 {QStringLiteral("已付"), {}},
+                 {QStringLiteral("备注"), {}}};
+    t.rows.push_back({QStringLiteral("张三"), money(12345678910), qlonglong(3), true, QStringLiteral("<b>&\"x\"")});
+    t.rows.push_back({QVariant(), money(-5000), QVariant(), false, QVariant()});
+    return t;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// ---- the text of a cell ----------------------------------------------------
+
+struct CellCase {
+    QVariant value;
+    QString format;
+    const char* text;
+};
+
+TEST(FormatCell, AppliesTheMoneyFormatToNumbersOnly)
+{
+    const CellCase cases[] = {
+        {money(12345000), Money, "1,234.50"},
+        {money(-12345678910), Money, "-1,234,567.89"},
+        {money(50), Money, "0.01"}, // rounds half away from zero
+        {1234.5, Money, "1,234.50"},
+        {0.125, Money, "0.13"},
+        {qlonglong(1234567), Money, "1,234,567.00"},
+        {-7, Money, "-7.00"},
+        {QStringLiteral("1234.5"), Money, "1234.5"}, // a text stays as stored
+        {QVariant(), Money, ""},
+        {money(12345000), {}, "1234.5000"},
+        {1234.5, {}, "1234.5"},
+        {qlonglong(1234567), {}, "1234567"},
+        {true, {}, "是"},
+        {false, Money, "否"},
+        {QVariant(QMetaType::fromType<QString>()), {}, ""}, // a null text
+        {QStringLiteral("2024-01-31 08:00:00"), {}, "2024-01-31 08:00:00"},
+    };
+    for (const CellCase& c : cases)
+        EXPECT_EQ(formatCell(c.value, c.format), QString::fromUtf8(c.text)) << c.value.toString().toStdString();
+}
+
+TEST(ExportTable, DisplayTextUsesTheColumnFormatAndIsEmptyOutside)
+{
+    const ExportTable t = orders();
+    EXPECT_EQ(t.displayText(0, 1), QStringLiteral("1,234,567.89"));
+    EXPECT_EQ(t.displayText(0, 2), QStringLiteral("3"));
+    EXPECT_EQ(t.displayText(1, 0), QString());
+    EXPECT_EQ(t.displayText(2, 0), QString());
+    EXPECT_EQ(t.displayText(0, 5), QString());
+    EXPECT_EQ(t.displayText(-1, 0), QString());
+}
+
+// ---- file names ------------------------------------------------------------
+
+TEST(ExportFileName, CutsTheFileNameAtItsFirstDotAndAddsTheExtension)
+{
+    const struct {
+        const char* chosen;
+        int format;
+        const char* expected;
+    } cases[] = {
+        {"/x/report", 0, "/x/report.xlsx"},
+        {"/x/report.old", 0, "/x/report.xlsx"},
+        {"/x/report.xlsx", 0, "/x/report.xlsx"},
+        {"/x/report.tar.gz", 1, "/x/report.txt"},
+        {"/home/u/my.folder/a.b.c", 0, "/home/u/my.folder/a.xlsx"},
+        {"/home/u/my.folder/plain", 2, "/home/u/my.folder/plain.xml"},
+        {"/home/u/my.folder/", 3, "/home/u/my.folder/.html"},
+        {"订单.txt", 3, "订单.html"},
+        {"report", 2, "report.xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportFileName(QString::fromUtf8(c.chosen), c.format), QString::fromUtf8(c.expected)) << c.chosen;
+}
+
+TEST(ExportFileName, RejectsAnUnknownFormat)
+{
+    EXPECT_THROW(exportFileName(QStringLiteral("/x/a"), 4), std::out_of_range);
+    EXPECT_THROW(exportFileName(QStringLiteral("/x/a"), -1), std::out_of_range);
+    EXPECT_THROW(exportFormat(ExportFormatCount), std::out_of_range);
+}
+
+// ---- the four formats read back --------------------------------------------
+
+class WriteExport : public ::testing::Test {
+protected:
+    QString write(int format, const ExportTable& table = orders())
+    {
+        const QString path = exportFileName(dir.file(QStringLiteral("订单")), format);
+        writeExport(table, format, path);
+        return path;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(WriteExport, TextHasACaptionLineThenTabSeparatedRowsWithCrLf)
+{
+    ExportTable t;
+    t.columns = {{QStringLiteral("名称"), {}}, {QStringLiteral("金额"), Money}};
+    t.rows.push_back({QStringLiteral("甲\t乙\r\n丙"), money(12345000)});
+    t.rows.push_back({QVariant(), QVariant()});
+    const QByteArray expected = QStringLiteral("名称\t金额\r\n"
+                                               "甲 乙  丙\t1,234.50\r\n"
+                                               "\t\r\n")
+                                    .toUtf8();
+    EXPECT_EQ(readFile(write(1, t)), expected);
+}
+
+TEST_F(WriteExport, XmlHoldsEveryRowWithCaptionsAndShownTexts)
+{
+    const ExportTable t = orders();
+    QFile f(write(2, t));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    ASSERT_EQ(xml.readNext(), QXmlStreamReader::StartDocument);
+    EXPECT_EQ(xml.documentEncoding(), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QStringLiteral("rows"));
+
+    std::vector<std::vector<std::pair<QString, QString>>> rows;
+    while (xml.readNextStartElement()) {
+        EXPECT_EQ(xml.name(), QStringLiteral("row"));
+        auto& cells = rows.emplace_back();
+        while (xml.readNextStartElement()) {
+            EXPECT_EQ(xml.name(), QStringLiteral("cell"));
+            const QString caption = xml.attributes().value(QStringLiteral("caption")).toString();
+            cells.emplace_back(caption, xml.readElementText());
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    ASSERT_EQ(rows.size(), t.rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), static_cast<size_t>(t.columns.size()));
+        for (int c = 0; c < t.columns.size(); ++c) {
+            EXPECT_EQ(rows[r][c].first, t.columns[c].caption);
+            EXPECT_EQ(rows[r][c].second, t.displayText(static_cast<int>(r), c)) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(rows[0][4].second, QStringLiteral("<b>&\"x\""));
+}
+
+TEST_F(WriteExport, XmlDropsControlCharactersXmlCannotHold)
+{
+    ExportTable t;
+    t.columns = {{QStringLiteral("备注"), {}}};
+    t.rows.push_back({QStringLiteral("a\x01" "b\tc")});
+    QFile f(write(2, t));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    QString text;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("cell"))
+            text = xml.readElementText();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(text, QStringLiteral("ab\tc"));
+}
+
+TEST_F(WriteExport, HtmlEscapesEveryText)
+{
+    ExportTable t = orders();
+    t.columns[0].caption = QStringLiteral("客户<名>");
+    const QString html = QString::fromUtf8(readFile(write(3, t)));
+    EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<th>客户&lt;名&gt;</th><th>金额</th>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;b&gt;&amp;&quot;x&quot;</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>张三</td><td align=\"right\">1,234,567.89</td><td>3</td><td>是</td>")));
+    EXPECT_EQ(html.count(QStringLiteral("<tr>")), 3); // captions + two rows
+    EXPECT_EQ(html.count(QStringLiteral("<table")), 1);
+}
+
+// The entry `name` of the zip file at `path`; fails the test when missing.
+QByteArray zipEntry(const QString& path, const char* name)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) {
+        ADD_FAILURE() << "not a zip file: " << path.toStdString();
+        return {};
+    }
+    QByteArray data;
+    zip_stat_t st;
+    zip_file_t* file = nullptr;
+    if (zip_stat(archive, name, 0, &st) == 0 && (file = zip_fopen(archive, name, 0))) {
+        data.resize(static_cast<qsizetype>(st.size));
+        const zip_int64_t n = zip_fread(file, data.data(), st.size);
+        EXPECT_EQ(n, static_cast<zip_int64_t>(st.size));
+        zip_fclose(file);
+    } else {
+        ADD_FAILURE() << "no entry " << name;
+    }
+    zip_close(archive);
+    return data;
+}
+
+TEST_F(WriteExport, ExcelWorkbookHoldsCaptionsTextsAndNumericAmounts)
+{
+    const QString path = write(0);
+    const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
+    const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
+
+    for (const char* text : {"客户", "金额", "备注", "张三", "是", "否"})
+        EXPECT_TRUE(strings.contains(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(strings.contains(QStringLiteral("&lt;b&gt;&amp;")));
+
+    // The amount and the count are numbers (no t="s"), the amount with the
+    // money style; the caption above them is a shared string.
+    const auto cell = [&](const char* ref) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(QLatin1String(ref)));
+        return re.match(sheet).captured(0);
+    };
+    EXPECT_TRUE(cell("B1").contains(QStringLiteral("t=\"s\"")));
+    const QString amount = cell("B2");
+    EXPECT_TRUE(amount.contains(QStringLiteral("<v>1234567.891</v>"))) << amount.toStdString();
+    EXPECT_FALSE(amount.contains(QStringLiteral("t=")));
+    EXPECT_TRUE(cell("B3").contains(QStringLiteral("<v>-0.5</v>")));
+    EXPECT_TRUE(cell("C2").contains(QStringLiteral("<v>3</v>")));
+    EXPECT_FALSE(cell("C2").contains(QStringLiteral("t=")));
+    // Nulls leave no cell at all.
+    EXPECT_TRUE(cell("A3").isEmpty());
+    EXPECT_TRUE(cell("E3").isEmpty());
+
+    // The amount's style shows "#,##0.00" (Excel's built-in format 4 or a
+    // format of the workbook's own).
+    const int xf = QRegularExpression(QStringLiteral("s=\"(\\d+)\"")).match(amount).captured(1).toInt();
+    const QStringList xfs = styles.mid(styles.indexOf(QStringLiteral("<cellXfs"))).split(QStringLiteral("<xf "));
+    ASSERT_GT(xfs.size(), xf + 1);
+    const QString numFmt =
+        QRegularExpression(QStringLiteral("numFmtId=\"(\\d+)\"")).match(xfs[xf + 1]).captured(1);
+    EXPECT_TRUE(numFmt == QStringLiteral("4")
+                || styles.contains(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"#,##0.00\"/>").arg(numFmt)))
+        << xfs[xf + 1].toStdString();
+}
+
+TEST_F(WriteExport, ExcelCutsATextLongerThanACellHolds)
+{
+    ExportTable t;
+    t.columns = {{QStringLiteral("备注"), {}}};
+    t.rows.push_back({QString(40000, QLatin1Char('x'))});
+    const QString strings = QString::fromUtf8(zipEntry(write(0, t), "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains(QString(32767, QLatin1Char('x')) + QLatin1Char('<')));
+}
+
+TEST_F(WriteExport, AnUnwritablePathRaisesAndWritesNothing)
+{
+    for (int format = 0; format < ExportFormatCount; ++format) {
+        const QString missingFolder = dir.file(QStringLiteral("no/such/folder/a") + exportFormat(format).extension);
+        EXPECT_THROW(writeExport(orders(), format, missingFolder), std::runtime_error) << format;
+        EXPECT_THROW(writeExport(orders(), format, dir.path()), std::runtime_error) << format;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(WriteExport, AFailedWorkbookLeavesTheEarlierFileAsItWas)
+{
+    const QString path = dir.file(QStringLiteral("a.xlsx"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    // Excel has 16384 columns; one more makes libxlsxwriter fail mid-way.
+    ExportTable wide;
+    for (int c = 0; c <= 16384; ++c)
+        wide.columns.append({QString::number(c), {}});
+    try {
+        writeExport(wide, 0, path);
+        ADD_FAILURE() << "no error for 16385 columns";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Excel"))) << e.what();
+    }
+    EXPECT_EQ(readFile(path), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("a.xlsx")});
+}
+
+TEST_F(WriteExport, ReplacesAnExistingFile)
+{
+    const QString path = write(1);
+    writeExport(ExportTable{{{QStringLiteral("新"), {}}}, {}}, 1, path);
+    EXPECT_EQ(readFile(path), QStringLiteral("新\r\n").toUtf8());
+}
+
+} // namespace
+} // namespace kx
