@@ -1,0 +1,165 @@
+#include "ZipTestSupport.h"
+
+#include "Boxlet.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <zip.h>
+
+#include <algorithm>
+
+namespace kx::test::zip {
+
+std::string utf8(const QString& path) { return path.toStdString(); }
+
+void writeFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << utf8(path);
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+std::vector<std::string> folderEntries(const QString& folder)
+{
+    std::vector<std::string> names;
+    const auto list = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : list)
+        names.push_back(name.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> findByName(const QString& root, const QString& name)
+{
+    std::vector<std::string> found;
+    QDirIterator it(root, {name}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.push_back(it.next().toStdString());
+    return found;
+}
+
+std::vector<std::string> listNames(const QString& archive)
+{
+    std::vector<std::string> names;
+    const bool read = getZipList(
+        utf8(archive).c_str(),
+        [](const char* name, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(name); },
+        &names);
+    EXPECT_TRUE(read) << "getZipList failed on " << utf8(archive);
+    return names;
+}
+
+namespace {
+
+uint32_t readLe(const std::string& bytes, size_t at, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+    return value;
+}
+
+// libzip sets the UTF-8 flag on any name that looks like UTF-8, so the flag
+// is cleared afterwards in every central and local header.
+void clearUtf8Flags(const QString& path)
+{
+    std::string bytes = readFile(path);
+    ASSERT_GE(bytes.size(), 22u);
+    const size_t end = bytes.size() - 22; // libzip writes no archive comment
+    ASSERT_EQ(bytes.compare(end, 4, "PK\x05\x06"), 0);
+    const uint32_t count = readLe(bytes, end + 10, 2);
+    size_t central = readLe(bytes, end + 16, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(bytes.compare(central, 4, "PK\x01\x02"), 0);
+        const size_t local = readLe(bytes, central + 42, 4);
+        bytes.at(central + 9) = static_cast<char>(bytes.at(central + 9) & ~0x08);
+        bytes.at(local + 7) = static_cast<char>(bytes.at(local + 7) & ~0x08);
+        central += 46 + readLe(bytes, central + 28, 2) + readLe(bytes, central + 30, 2) + readLe(bytes, central + 32, 2);
+    }
+    writeFile(path, bytes);
+}
+
+} // namespace
+
+void craftArchive(const QString& path, const std::vector<CraftedEntry>& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(utf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    for (const CraftedEntry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+        ASSERT_NE(source, nullptr);
+        const zip_int64_t index = zip_file_add(archive, entry.rawName.c_str(), source, ZIP_FL_ENC_GUESS);
+        ASSERT_GE(index, 0) << entry.rawName << ": " << zip_strerror(archive);
+        if (entry.mode != 0) {
+            ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, entry.mode << 16), 0);
+        }
+        if (entry.dosAttributes != 0) {
+            ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_DOS, entry.dosAttributes), 0);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+    clearUtf8Flags(path);
+}
+
+uint16_t firstEntryFlags(const QString& archive)
+{
+    const std::string bytes = readFile(archive);
+    if (bytes.size() < 8 || bytes.compare(0, 4, "PK\x03\x04") != 0)
+        return 0xFFFF;
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[6]) | static_cast<unsigned char>(bytes[7]) << 8);
+}
+
+std::string toGbk(const std::string& utf8Text)
+{
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string in = utf8Text;
+    std::string out(in.size() * 2, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    size_t inLeft = in.size();
+    size_t outLeft = out.size();
+    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+ToolResult runTool(const QString& program, const QStringList& arguments, const QString& workDir)
+{
+    ToolResult result;
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        ADD_FAILURE() << program.toStdString() << " is not installed; run scripts/install-deps.sh";
+        return result;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workDir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(path, arguments);
+    result.started = process.waitForStarted() && process.waitForFinished(60000);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+} // namespace kx::test::zip
