@@ -17,12 +17,23 @@
 
 namespace {
 
+char scratchFolder[] = "/tmp/boxlet-fuzz-XXXXXX";
+
+// The scratch folder holds only the input and the (emptied) destination.
+void removeScratch()
+{
+    const std::string folder = scratchFolder;
+    ::unlink((folder + "/input.zip").c_str());
+    ::rmdir((folder + "/out").c_str());
+    ::rmdir(folder.c_str());
+}
+
 std::string makeScratch()
 {
-    char folder[] = "/tmp/boxlet-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    if (::mkdtemp(scratchFolder) == nullptr)
         std::abort();
-    return folder;
+    std::atexit(removeScratch);
+    return scratchFolder;
 }
 
 // Checks and empties the destination folder.
