@@ -1,9 +1,14 @@
 #include "data/DatabaseSetup.h"
 
 #include "data/Crypt.h"
+#include "data/IniFile.h"
 #include "data/RowEditor.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
+#include "zip/Boxlet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace kx::db {
 
@@ -69,6 +74,12 @@ void writeReservedStaff(Connection& connection)
     row.post();
 }
 
+QString initialAdminPassword(const QString& settingsFile)
+{
+    const QString value = IniReadString(settingsFile, QStringLiteral("Security"), QStringLiteral("InitialAdminPassword"));
+    return value.isEmpty() ? QStringLiteral("admin") : value;
+}
+
 QByteArray blankWaybillTemplate()
 {
     return QByteArrayLiteral(
@@ -83,6 +94,24 @@ void writeBlankWaybillTemplate(Connection& connection)
     const QString link = QStringLiteral("CRM_SALESORDERPRINT");
     const QString code = QStringLiteral("00000000");
     const QString photo = QStringLiteral("0");
+    const QString name = QStringLiteral("空.fr3");
+
+    // Attachments are stored as zip archives holding the file under its name.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw DbError(QStringLiteral("无法创建临时文件夹"));
+    const QString source = scratch.filePath(name);
+    const QString archive = scratch.filePath(QStringLiteral("template.zip"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(blankWaybillTemplate()) != blankWaybillTemplate().size())
+        throw DbError(QStringLiteral("无法写入临时文件 %1").arg(source));
+    file.close();
+    if (!zipFile(QFile::encodeName(source).constData(), QFile::encodeName(archive).constData(), nullptr))
+        throw DbError(QStringLiteral("无法压缩空白快递单模板"));
+    QFile zipped(archive);
+    if (!zipped.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取压缩文件 %1").arg(archive));
+
     connection.execute(
         QStringLiteral("DELETE FROM crm_blob WHERE bLinkTableName = ? AND bLinkCode = ? AND bIsPhoto = ?"),
         {link, code, photo});
@@ -91,10 +120,9 @@ void writeBlankWaybillTemplate(Connection& connection)
     row.setValue(QStringLiteral("bLinkTableName"), link);
     row.setValue(QStringLiteral("bLinkCode"), code);
     row.setValue(QStringLiteral("bIsPhoto"), photo);
-    row.setValue(QStringLiteral("bLinkFileName"), QStringLiteral("空.fr3"));
-    row.setValue(QStringLiteral("bBlob"), blankWaybillTemplate());
-    // Not an archive yet: 0 tells readers to take the bytes as they are.
-    row.setValue(QStringLiteral("bCompressStyle"), 0);
+    row.setValue(QStringLiteral("bLinkFileName"), name);
+    row.setValue(QStringLiteral("bBlob"), zipped.readAll());
+    row.setValue(QStringLiteral("bCompressStyle"), 1);
     row.post();
 }
 

@@ -32,6 +32,10 @@ void initializeDatabase(Connection& connection, const QString& initialAdminPassw
 // it was created.
 bool ensureServerDatabase(const ConnectionParams& params);
 
+// The initial admin password: [Security] InitialAdminPassword of the
+// settings file, "admin" when it is not set.
+QString initialAdminPassword(const QString& settingsFile);
+
 // Placeholder content of the blank waybill template.
 QByteArray blankWaybillTemplate();
 

@@ -26,11 +26,35 @@ struct Session {
     // Set by the data module's reference check.
     int deleteBlocked = 0;
 
+    // Set by a successful login (meaningful only after it).
+    QString userCode;        // lanBarbarismCode
+    QString userName;        // lanName
+    qint64 landId = 0;       // LandID, used when the session ends
+    QString rights;          // the rights string ",A,B,B1,"
+    QString userScope;       // "," + lanRecordVisit + ","
+    QString loginPassword;   // deciphered; unlocking and timed backup
+    QString exportPassword;  // deciphered; the export password dialog
+    QString loginTime;       // server date-time after the login bookkeeping
+
+    // Screen lock: 1 unlocked, 0 locked.
+    int lockState = 1;
+
+    // Result of the dialogs that report to their caller (export password,
+    // backup, restore): 1 confirmed/granted, 2 cancelled, 0 otherwise.
+    int exportGrant = 0;
+
     // Date and time formats of the program (ApplyDateFormats).
     QString shortDateFormat = QStringLiteral("yyyy-MM-dd");
     QString shortTimeFormat = QStringLiteral("HH:mm:ss");
 
     bool isEmbedded() const { return DbKind == QLatin1String("ACCESS"); }
+    bool isAdmin() const { return userCode == QLatin1String("admin"); }
+    // The user holds a right when the rights string contains ",code,";
+    // "admin" holds every right.
+    bool hasRight(const QString& code) const
+    {
+        return isAdmin() || rights.contains(QLatin1Char(',') + code + QLatin1Char(','));
+    }
 };
 
 Session& session();

@@ -4,6 +4,9 @@
 #include "data/DatabaseSetup.h"
 #include "data/Schema.h"
 #include "support/DbTest.h"
+#include "zip/Boxlet.h"
+
+#include <QFile>
 
 using namespace kx::db;
 
@@ -67,7 +70,19 @@ TEST_P(SchemaTest, BlankWaybillTemplateIsStoredUnderItsTriple)
         {QStringLiteral("CRM_SALESORDERPRINT"), QStringLiteral("00000000"), QStringLiteral("0")});
     ASSERT_EQ(rs.rowCount(), 1);
     EXPECT_EQ(rs[QStringLiteral("bLinkFileName")].toString(), QStringLiteral("空.fr3"));
-    EXPECT_EQ(rs[QStringLiteral("bBlob")].toBytes(), blankWaybillTemplate());
+    EXPECT_EQ(rs[QStringLiteral("bCompressStyle")].toInt(), 1);
+
+    // The blob is a zip archive holding the template under its name.
+    kx::test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("t.zip"));
+    QFile zipped(archive);
+    ASSERT_TRUE(zipped.open(QIODevice::WriteOnly));
+    zipped.write(rs[QStringLiteral("bBlob")].toBytes());
+    zipped.close();
+    ASSERT_TRUE(unZip(QFile::encodeName(archive).constData(), QFile::encodeName(dir.path()).constData(), nullptr));
+    QFile extracted(dir.file(QStringLiteral("空.fr3")));
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(extracted.readAll(), blankWaybillTemplate());
 }
 
 KX_INSTANTIATE_BOTH_KINDS(SchemaTest);

@@ -48,9 +48,9 @@ TEST(DbInitSettings, InitialAdminPasswordComesFromTheSettingsFile)
 {
     test::TempDir dir;
     const QString ini = dir.file(QStringLiteral("Kaixun.INI"));
-    EXPECT_EQ(tools::initialAdminPassword(ini), QStringLiteral("admin"));
+    EXPECT_EQ(db::initialAdminPassword(ini), QStringLiteral("admin"));
     ASSERT_TRUE(IniWriteString(ini, QStringLiteral("Security"), QStringLiteral("InitialAdminPassword"), QStringLiteral("s3cret")));
-    EXPECT_EQ(tools::initialAdminPassword(ini), QStringLiteral("s3cret"));
+    EXPECT_EQ(db::initialAdminPassword(ini), QStringLiteral("s3cret"));
 }
 
 class DbInitTest : public ::testing::TestWithParam<Kind> {

@@ -74,12 +74,6 @@ std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QStri
     return o;
 }
 
-QString initialAdminPassword(const QString& settingsFile)
-{
-    const QString value = IniReadString(settingsFile, QStringLiteral("Security"), QStringLiteral("InitialAdminPassword"));
-    return value.isEmpty() ? QStringLiteral("admin") : value;
-}
-
 int runDbInit(const DbInitOptions& options, QString* message)
 {
     try {
@@ -95,7 +89,7 @@ int runDbInit(const DbInitOptions& options, QString* message)
             return 1;
         }
         try {
-            db::initializeDatabase(*connection, initialAdminPassword(options.settingsFile));
+            db::initializeDatabase(*connection, db::initialAdminPassword(options.settingsFile));
         } catch (...) {
             connection->close();
             // Leave no half-made file behind when we created it.

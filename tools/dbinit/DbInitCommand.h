@@ -19,9 +19,6 @@ struct DbInitOptions {
 // nullopt and sets `error`.
 std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QString* error);
 
-// The initial admin password: the setting, or "admin" when it is not set.
-QString initialAdminPassword(const QString& settingsFile);
-
 // Creates the database; returns the process exit code and writes what
 // happened to `message`. 0 created, 1 refused or failed.
 int runDbInit(const DbInitOptions& options, QString* message);

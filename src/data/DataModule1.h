@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/ConnectionHolder.h"
+
+#include <QObject>
+#include <QVariant>
+
+namespace kx::widgets {
+class DataGrid;
+}
+
+// The data module: the program's one connection, the shared queries and the
+// services many windows use (reopening the embedded database, grid export,
+// the reference check before a delete, the access settings dialog).
+class TDataModule1 : public QObject {
+    Q_OBJECT
+
+public:
+    // Creating the module runs DataModuleCreate: it reads the settings file
+    // and connects, showing the access settings dialog when that fails.
+    explicit TDataModule1(QObject* parent = nullptr);
+    ~TDataModule1() override;
+
+    void DataModuleCreate();
+    // Reopens the embedded database from the program folder; silent on
+    // failure (the connection is then closed).
+    void ReConnect();
+    // Reference check: when `table` has rows whose `column` equals `value`,
+    // shows the message and sets the session's delete-blocked flag to 1;
+    // otherwise leaves the flag as it was. Table and column must be names of
+    // the shop schema.
+    void IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message);
+    void ShowConfigDialog();
+    // Exports the grid's visible columns and all rows in format 0-3 to a
+    // file the user chooses.
+    void SaveGridDataToFile(kx::widgets::DataGrid* grid, int format);
+
+    kx::db::ConnectionHolder& ADOConnection1;
+    kx::db::Query qryBlob;
+    kx::db::Query qryCommon;
+    kx::db::Query ADOQuery1;
+    kx::db::Query ADOQuery2;
+    kx::db::Query ADOQuery3;
+    kx::db::Query adoDel;
+};
+
+// The single instance, created at start-up.
+extern TDataModule1* DataModule1;
+
+namespace kx {
+// The connection settings of section "Database" of the settings file: the
+// stored user name and password deciphered; the embedded file in the
+// program folder; the server's port from "port" (empty means 5432).
+db::ConnectionParams readDatabaseSettings();
+} // namespace kx

@@ -1,0 +1,18 @@
+#include "data/Visibility.h"
+
+#include "data/Session.h"
+
+namespace kx::db {
+
+SqlCondition visibilityCondition(const Dialect& dialect, const QString& userScope, const QString& chainColumn)
+{
+    return {QStringLiteral("(%1 IS NULL OR %1 = '' OR %2)").arg(chainColumn, dialect.containsCondition(chainColumn)),
+            {userScope}};
+}
+
+SqlCondition sessionVisibility(const Dialect& dialect, const QString& chainColumn)
+{
+    return visibilityCondition(dialect, session().userScope, chainColumn);
+}
+
+} // namespace kx::db

@@ -1,0 +1,150 @@
+// The data module's services: reference check, grid export, reconnecting.
+
+#include "data/Crypt.h"
+#include "data/DataModule1.h"
+#include "data/IniFile.h"
+#include "data/Session.h"
+#include "fakes/ScriptedDialogs.h"
+#include "support/DbTest.h"
+#include "ui/Modal.h"
+#include "widgets/DataGrid.h"
+
+#include <QDialog>
+#include <QFile>
+
+using namespace kx;
+
+namespace {
+
+// A data module over a fresh database of either kind; the settings file
+// points at it, so creating the module connects.
+class DataModuleTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        session().AppDir = dir_.path() + QLatin1Char('/');
+        session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
+        const db::ConnectionParams& p = database().params();
+        auto set = [&](const char* key, const QString& v) {
+            IniWriteString(session().settingsPath, QStringLiteral("Database"), QString::fromLatin1(key), v);
+        };
+        if (kind() == db::Kind::Embedded) {
+            set("DataType", QStringLiteral("ACCESS"));
+            set("DbName", p.file);
+        } else {
+            set("DataType", QStringLiteral("SQL"));
+            set("Server", qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+            set("port", qEnvironmentVariable("PGPORT"));
+            set("DbName", p.database);
+            set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
+        }
+        module_ = std::make_unique<TDataModule1>();
+        ASSERT_TRUE(module_->ADOConnection1.isOpen());
+    }
+    void TearDown() override
+    {
+        module_.reset();
+        db::mainConnection().close();
+        DbTest::TearDown();
+    }
+
+    test::TempDir dir_;
+    ui::ScopedScriptedDialogs dialogs_;
+    std::unique_ptr<TDataModule1> module_;
+};
+
+TEST_P(DataModuleTest, CreationSetsTheSessionValues)
+{
+    EXPECT_EQ(session().autoLockSeconds, 60);
+    EXPECT_EQ(session().editColour, 0xABCDEFu);
+    EXPECT_EQ(session().todayYear, QDate::currentDate().year());
+    EXPECT_EQ(session().isEmbedded(), kind() == db::Kind::Embedded);
+}
+
+TEST_P(DataModuleTest, IsDelBlocksOnlyWhenReferenced)
+{
+    conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, sal_cusID) VALUES ('O1', 'C1')"));
+    struct Case {
+        const char* value;
+        int flagBefore;
+        int flagAfter;
+        bool message;
+    };
+    for (const Case c : {Case{"C1", 0, 1, true}, Case{"C2", 0, 0, false}, Case{"C2", 1, 1, false}, Case{"C1' OR '1'='1", 0, 0, false}}) {
+        SCOPED_TRACE(c.value);
+        dialogs_->clear();
+        session().deleteBlocked = c.flagBefore;
+        module_->IsDel(QStringLiteral("SalesOrder"), QStringLiteral("sal_cusID"), QString::fromUtf8(c.value),
+                       QStringLiteral("该客户已有销售订单,不能删除"));
+        EXPECT_EQ(session().deleteBlocked, c.flagAfter);
+        ASSERT_EQ(dialogs_->shown().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+            EXPECT_EQ(dialogs_->last().text, QStringLiteral(" 该客户已有销售订单,不能删除 "));
+        }
+    }
+    // Only names of the shop schema become part of the statement.
+    EXPECT_THROW(module_->IsDel(QStringLiteral("SalesOrder; DROP TABLE Land"), QStringLiteral("salID"), 1, QString()), db::DbError);
+    EXPECT_THROW(module_->IsDel(QStringLiteral("SalesOrder"), QStringLiteral("1=1 OR salID"), 1, QString()), db::DbError);
+}
+
+TEST_P(DataModuleTest, SaveGridDataToFileWritesTheChosenFormat)
+{
+    widgets::DataGrid grid;
+    grid.setColumns({{QStringLiteral("staID"), QStringLiteral("员工代码")}, {QStringLiteral("staName"), QStringLiteral("员工姓名")}});
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staName) VALUES ('S1', '张三')"));
+    grid.setResultSet(conn().query(QStringLiteral("SELECT staID, staName FROM StaffFile")));
+
+    // Cancelled: nothing written, nothing said.
+    dialogs_->answerFile(QString());
+    module_->SaveGridDataToFile(&grid, 1);
+    ASSERT_EQ(dialogs_->shown().size(), 1u);
+    EXPECT_EQ(dialogs_->last().caption, QStringLiteral("保存数据到txt文件"));
+
+    // "report.old" is cut at its first dot.
+    dialogs_->answerFile(dir_.file(QStringLiteral("report.old")));
+    module_->SaveGridDataToFile(&grid, 0);
+    EXPECT_EQ(dialogs_->shown()[1].caption, QStringLiteral("保存数据到Excel文件"));
+    EXPECT_EQ(dialogs_->shown()[1].text, QStringLiteral("Microsoft Excel File (*.xlsx)|*.xlsx"));
+    EXPECT_EQ(dialogs_->last().text, QStringLiteral("数据导出成功!"));
+    EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+    QFile xlsx(dir_.file(QStringLiteral("report.xlsx")));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(2) == "PK") << "a real workbook is a zip archive";
+
+    dialogs_->answerFile(dir_.file(QStringLiteral("staff")));
+    module_->SaveGridDataToFile(&grid, 1);
+    QFile text(dir_.file(QStringLiteral("staff.txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("S1\t张三")));
+}
+
+KX_INSTANTIATE_BOTH_KINDS(DataModuleTest);
+
+TEST(DataModuleReConnect, ReopensTheEmbeddedFileOrStaysClosed)
+{
+    test::TempDir dir;
+    ui::ScopedScriptedDialogs dialogs;
+    ui::ScopedModalHandler noDialog([](QWidget&) { return int(QDialog::Rejected); });
+    session().AppDir = dir.path() + QLatin1Char('/');
+    session().settingsPath = dir.file(QStringLiteral("Kaixun.INI"));
+    test::FreshDatabase fresh(db::Kind::Embedded, test::FreshDatabase::Content::Schema, QStringLiteral("pw"));
+    QFile::copy(fresh.params().file, dir.file(QStringLiteral("k.db")));
+    IniWriteString(session().settingsPath, QStringLiteral("Database"), QStringLiteral("DataType"), QStringLiteral("ACCESS"));
+    IniWriteString(session().settingsPath, QStringLiteral("Database"), QStringLiteral("DbName"), QStringLiteral("k.db"));
+    IniWriteString(session().settingsPath, QStringLiteral("Database"), QStringLiteral("password"), CryptText(QStringLiteral("pw"), Encipher));
+
+    TDataModule1 module;
+    ASSERT_TRUE(module.ADOConnection1.isOpen());
+    module.ADOConnection1.close();
+    module.ReConnect();
+    EXPECT_TRUE(module.ADOConnection1.isOpen());
+
+    IniWriteString(session().settingsPath, QStringLiteral("Database"), QStringLiteral("password"), CryptText(QStringLiteral("wrong"), Encipher));
+    module.ReConnect();
+    EXPECT_FALSE(module.ADOConnection1.isOpen());
+    EXPECT_TRUE(dialogs->shown().empty()) << "reconnecting is silent";
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// An error that a handler does not catch is shown, and the program goes on.
+
+#include "data/DbError.h"
+#include "fakes/ScriptedDialogs.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DefaultErrorHandler, ShowsTheErrorAndKeepsRunning)
+{
+    kx::ui::ScopedScriptedDialogs dialogs;
+    QPushButton button(QStringLiteral("删除"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        throw kx::db::SqlError(QStringLiteral("违反约束"), QStringLiteral("DELETE FROM X"));
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(dialogs->shown().size(), 2u);
+    EXPECT_EQ(dialogs->last().kind, kx::ui::ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("违反约束"));
+    EXPECT_EQ(dialogs->last().caption, QStringLiteral("凯迅订单管理系统"));
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// Start-up end to end: settings file, connection, settings dialog, main window.
+
+#include "app/Startup.h"
+#include "data/ConnectionHolder.h"
+#include "data/Crypt.h"
+#include "data/DatabaseSetup.h"
+#include "data/IniFile.h"
+#include "data/Session.h"
+#include "fakes/ScriptedDialogs.h"
+#include "support/DbTest.h"
+#include "ui/Modal.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+using namespace kx;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        modal_ = std::make_unique<ui::ScopedModalHandler>([this](QWidget& w) { return onModal(w); });
+    }
+    void TearDown() override { db::mainConnection().close(); }
+
+    // Cases arrange the settings through these.
+    QString exe() const { return dir_.file(QStringLiteral("Kaixun")); }
+    QString ini() const { return dir_.file(QStringLiteral("Kaixun.INI")); }
+    void set(const char* key, const QString& value)
+    {
+        ASSERT_TRUE(IniWriteString(ini(), QStringLiteral("Database"), QString::fromLatin1(key), value));
+    }
+    void makeEmbeddedDatabase(const QString& name)
+    {
+        db::ConnectionParams p;
+        p.kind = db::Kind::Embedded;
+        p.file = dir_.file(name);
+        p.createIfMissing = true;
+        db::initializeDatabase(*db::openConnection(p), QStringLiteral("admin"));
+    }
+
+protected:
+    // What the modal windows saw.
+    int onModal(QWidget& w)
+    {
+        if (QByteArray(w.metaObject()->className()) == "TConfig") {
+            ++configShown_;
+            if (configAction_)
+                configAction_();
+            return QDialog::Rejected;
+        }
+        if (qobject_cast<QMainWindow*>(&w)) {
+            w.show();
+            mainWindowVisible_ = w.isVisible();
+            mainWindowTitle_ = w.windowTitle();
+            ++mainShown_;
+            mainWindowConnected_ = db::mainConnection().isOpen();
+            w.close();
+        }
+        return 0;
+    }
+
+    test::TempDir dir_;
+    ui::ScopedScriptedDialogs dialogs_;
+    std::unique_ptr<ui::ScopedModalHandler> modal_;
+    std::function<void()> configAction_;
+    int configShown_ = 0;
+    int mainShown_ = 0;
+    bool mainWindowVisible_ = false;
+    bool mainWindowConnected_ = false;
+    QString mainWindowTitle_;
+};
+
+TEST_F(StartupTest, GoodEmbeddedDatabaseReachesTheMainWindow)
+{
+    makeEmbeddedDatabase(QStringLiteral("kaixun.db"));
+    set("DataType", QStringLiteral("ACCESS"));
+    set("DbName", QStringLiteral("kaixun.db"));
+
+    EXPECT_EQ(app::runStartup(exe()), 0);
+    EXPECT_EQ(mainShown_, 1);
+    EXPECT_TRUE(mainWindowVisible_);
+    EXPECT_TRUE(mainWindowConnected_);
+    EXPECT_EQ(mainWindowTitle_, QStringLiteral("凯迅订单管理系统"));
+    EXPECT_EQ(configShown_, 0);
+    EXPECT_TRUE(dialogs_->shown().empty());
+    // The folder values follow the executable.
+    EXPECT_EQ(session().AppDir, dir_.path() + QLatin1Char('/'));
+    EXPECT_EQ(session().TmpDir, dir_.path() + QStringLiteral("/tmp"));
+    EXPECT_EQ(session().ReportDir, dir_.path() + QStringLiteral("/ReportFr3"));
+    EXPECT_EQ(session().TmpZipPath, dir_.path() + QStringLiteral("/tmp/tmp.zip"));
+    EXPECT_EQ(session().settingsPath, ini());
+    EXPECT_EQ(session().DbKind, QStringLiteral("ACCESS"));
+    EXPECT_FALSE(QFileInfo::exists(session().TmpDir)) << "no folder is created at start";
+}
+
+TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StartupTest&)> settings;
+    };
+    const Case cases[] = {
+        {"no settings file", [](StartupTest&) {}},
+        {"no DataType: server kind without a server",
+         [](StartupTest& t) { t.set("DbName", QStringLiteral("kaixun.db")); }},
+        {"lower-case access is the server kind",
+         [](StartupTest& t) {
+             t.makeEmbeddedDatabase(QStringLiteral("kaixun.db"));
+             t.set("DataType", QStringLiteral("access"));
+             t.set("DbName", QStringLiteral("kaixun.db"));
+         }},
+        {"unreachable server",
+         [](StartupTest& t) {
+             t.set("DataType", QStringLiteral("SQL"));
+             t.set("Server", QStringLiteral("127.0.0.1"));
+             t.set("port", QStringLiteral("1"));
+             t.set("DbName", QStringLiteral("kaixun"));
+             t.set("userName", CryptText(QStringLiteral("sa"), Encipher));
+         }},
+        {"missing embedded file",
+         [](StartupTest& t) {
+             t.set("DataType", QStringLiteral("ACCESS"));
+             t.set("DbName", QStringLiteral("absent.db"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini());
+        dialogs_->clear();
+        configShown_ = mainShown_ = 0;
+        c.settings(*this);
+
+        EXPECT_EQ(app::runStartup(exe()), 0);
+        ASSERT_EQ(dialogs_->shown().size(), 1u);
+        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("警告对话框"));
+        EXPECT_EQ(dialogs_->last().text, QStringLiteral("与数据库服务器连接未成功,请重新配置"));
+        EXPECT_EQ(configShown_, 1);
+        EXPECT_EQ(mainShown_, 0);
+        EXPECT_FALSE(db::mainConnection().isOpen());
+        EXPECT_FALSE(QFileInfo::exists(dir_.file(QStringLiteral("absent.db"))));
+    }
+}
+
+TEST_F(StartupTest, ConnectionMadeInTheDialogContinuesTheStart)
+{
+    makeEmbeddedDatabase(QStringLiteral("good.db"));
+    set("DataType", QStringLiteral("ACCESS"));
+    set("DbName", QStringLiteral("absent.db"));
+    configAction_ = [this] {
+        db::ConnectionParams p;
+        p.kind = db::Kind::Embedded;
+        p.file = dir_.file(QStringLiteral("good.db"));
+        db::mainConnection().open(p); // what a successful "测试" leaves behind
+    };
+    EXPECT_EQ(app::runStartup(exe()), 0);
+    EXPECT_EQ(configShown_, 1);
+    EXPECT_EQ(mainShown_, 1);
+}
+
+TEST_F(StartupTest, ServerKindReachesTheMainWindow)
+{
+    test::FreshDatabase server(db::Kind::Server, test::FreshDatabase::Content::SchemaAndReservedRows);
+    set("DataType", QStringLiteral("SQL"));
+    set("Server", qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    set("port", qEnvironmentVariable("PGPORT"));
+    set("DbName", server.params().database);
+    set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
+    EXPECT_EQ(app::runStartup(exe()), 0);
+    EXPECT_EQ(configShown_, 0);
+    EXPECT_EQ(mainShown_, 1);
+    EXPECT_TRUE(session().DbKind == QLatin1String("SQL"));
+}
+
+} // namespace
