@@ -43,6 +43,19 @@ struct Session {
     // backup, restore): 1 confirmed/granted, 2 cancelled, 0 otherwise.
     int exportGrant = 0;
 
+    // The pickers' selection slots: the caller puts the current code and
+    // name in, the picker leaves the chosen row's values there ("确定") or
+    // clears the code ("取消"); an untouched code means no change.
+    QString staffCode, staffName, staffAbbreviation;
+    QString customerCode, customerName;
+    QString productCode, productName, productCosts;
+    QString supplierCode, supplierName;
+    // "1" when the user chose "返回空值" in a picker; the caller resets it to "0".
+    QString returnEmpty = QStringLiteral("0");
+    // The order window that is open: "SalesOrder" or "PurchaseOrder" (the
+    // product picker shows its price column by the matching right).
+    QString orderKind;
+
     // Date and time formats of the program (ApplyDateFormats).
     QString shortDateFormat = QStringLiteral("yyyy-MM-dd");
     QString shortTimeFormat = QStringLiteral("HH:mm:ss");

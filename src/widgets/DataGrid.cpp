@@ -4,8 +4,45 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QScrollBar>
 
 namespace kx::widgets {
+
+// The band under the rows: one text per summarised column, drawn at the
+// column's place so it follows resizing and horizontal scrolling.
+class DataGridFooter : public QWidget {
+public:
+    explicit DataGridFooter(DataGrid* grid) : QWidget(grid), grid_(grid)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+
+    QHash<int, QString> texts; // defined column -> shown text
+    QHash<int, bool> numeric;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(0, 0, width(), 0);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        const int offset = grid_->viewport()->x() - x();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (grid_->isColumnHidden(it.key()))
+                continue;
+            const QRect cell(grid_->columnViewportPosition(it.key()) + offset + 3, 0,
+                             grid_->columnWidth(it.key()) - 6, height());
+            painter.drawText(cell, Qt::AlignVCenter | (numeric.value(it.key()) ? Qt::AlignRight : Qt::AlignLeft),
+                             it.value());
+        }
+    }
+
+private:
+    DataGrid* grid_;
+};
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<DataGridModel>())
 {
@@ -17,6 +54,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(std::make_uniqu
         if (!reloading_)
             noteCurrentRow();
     });
+    footer_ = new DataGridFooter(this);
+    footer_->hide();
+    auto repaintFooter = [this] { footer_->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, repaintFooter);
 }
 
 DataGrid::~DataGrid()
@@ -32,6 +75,7 @@ void DataGrid::setColumns(const QList<GridColumn>& columns)
     const int before = currentRow();
     model_->setColumns(columns);
     applyColumnLayout();
+    computeFooter();
     setCurrentRow(before); // the reset dropped the cursor; the rows did not change
     noteCurrentRow();
 }
@@ -67,6 +111,7 @@ void DataGrid::setResultSet(const db::ResultSet& rs)
     reloading_ = true;
     // The columns stay, and with them the header's hidden flags and widths.
     model_->setResultSet(rs);
+    computeFooter();
     const int rows = model_->rowCount();
     setCurrentRow(rows == 0 ? -1 : (before >= 0 && before < rows ? before : 0));
     reloading_ = false;
@@ -151,6 +196,86 @@ ExportTable DataGrid::exportTable() const
         table.rows.push_back(std::move(values));
     }
     return table;
+}
+
+void DataGrid::setFooterSummaries(const QList<FooterSummary>& summaries)
+{
+    summaries_ = summaries;
+    footer_->setVisible(!summaries_.isEmpty());
+    computeFooter();
+    updateGeometries();
+}
+
+QString DataGrid::footerText(const QString& field) const
+{
+    return footer_->texts.value(model_->columnOf(field));
+}
+
+namespace {
+
+// Sums a column exactly: amounts as fixed-point, whole numbers as integers;
+// only a column of floating values sums in double.
+QVariant sumOf(const DataGridModel& model, int column)
+{
+    Currency amount;
+    qint64 whole = 0;
+    double real = 0;
+    bool anyAmount = false, anyReal = false;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QVariant v = model.value(r, column);
+        if (db::value::isNull(v))
+            continue;
+        if (v.metaType() == QMetaType::fromType<Currency>()) {
+            amount += v.value<Currency>();
+            anyAmount = true;
+        } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
+            real += v.toDouble();
+            anyReal = true;
+        } else {
+            whole += db::value::toInt64(v);
+        }
+    }
+    if (anyAmount)
+        return QVariant::fromValue(amount + Currency::fromInt(whole) + Currency::fromDouble(real));
+    if (anyReal)
+        return real + static_cast<double>(whole);
+    return QVariant::fromValue(whole);
+}
+
+} // namespace
+
+void DataGrid::computeFooter()
+{
+    footer_->texts.clear();
+    footer_->numeric.clear();
+    for (const FooterSummary& s : summaries_) {
+        const int column = model_->columnOf(s.field);
+        if (column < 0)
+            continue;
+        const QVariant v = s.kind == SummaryKind::Count ? QVariant::fromValue(qint64(model_->rowCount()))
+                                                         : sumOf(*model_, column);
+        footer_->texts[column] = formatCell(v, s.kind == SummaryKind::Count ? QString() : model_->columns()[column].displayFormat);
+        footer_->numeric[column] = true;
+    }
+    footer_->update();
+}
+
+// The table view lays out its headers through its viewport margins and
+// resets the bottom one each time, so the footer's room is claimed again
+// after every layout pass; the nested pass this causes finds the margins
+// already right and stops.
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!footer_ || footer_->isHidden())
+        return;
+    const int height = fontMetrics().height() + 8;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != height)
+        setViewportMargins(m.left(), m.top(), m.right(), height);
+    const QRect view = viewport()->geometry();
+    footer_->setGeometry(frameWidth(), view.bottom() + 1, width() - 2 * frameWidth(), height);
+    footer_->raise();
 }
 
 } // namespace kx::widgets

@@ -21,9 +21,19 @@ struct GridColumn {
 };
 
 class DataGridModel;
+class DataGridFooter;
+
+// A summary shown in the footer under a column: the number of rows, or the
+// sum of the column's values (amounts summed exactly, as fixed-point).
+enum class SummaryKind { Count, Sum };
+struct FooterSummary {
+    QString field; // the column it stands under
+    SummaryKind kind = SummaryKind::Count;
+};
 
 // A read-only grid over a materialised result set with column definitions:
-// the stand-in for the grid kit. Later windows add footers and bands.
+// the stand-in for the grid kit. An optional footer under the rows shows
+// record counts and sums.
 class DataGrid : public QTableView {
     Q_OBJECT
 
@@ -56,16 +66,30 @@ public:
     // SaveGridDataToFile. Values are as stored; a check column's are yes/no.
     ExportTable exportTable() const;
 
+    // The footer: shown while there is at least one summary; recomputed
+    // whenever the rows change.
+    void setFooterSummaries(const QList<FooterSummary>& summaries);
+    // The text the footer shows under the column of `field`, with the
+    // column's display format; empty when the column has no summary.
+    QString footerText(const QString& field) const;
+
 signals:
     void currentRowChanged(int row);
 
+protected:
+    // Keeps room for the footer below the rows and places it there.
+    void updateGeometries() override;
+
 private:
     void applyColumnLayout();
+    void computeFooter();
     void noteCurrentRow();
 
     std::unique_ptr<DataGridModel> model_;
     int lastRow_ = -1;      // the row last signalled
     bool reloading_ = false; // set while setResultSet runs: it signals once, at its end
+    QList<FooterSummary> summaries_;
+    DataGridFooter* footer_ = nullptr; // owned as a child widget
 };
 
 } // namespace kx::widgets

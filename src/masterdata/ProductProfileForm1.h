@@ -1,0 +1,26 @@
+#pragma once
+
+#include "masterdata/ProfileForm.h"
+
+#include <memory>
+
+namespace Ui {
+class TProductProfileForm1;
+}
+
+// The product picker "产品简档": every product, with its price column shown by the order kind's right.
+class TProductProfileForm1 : public kx::masterdata::TProfileForm {
+    Q_OBJECT
+
+public:
+    explicit TProductProfileForm1(QWidget* parent = nullptr);
+    ~TProductProfileForm1() override;
+
+    // Whether the price column "单价" is shown: always to "admin"; in a
+    // sales order only with C1I, in a purchase order only with C2I;
+    // elsewhere always.
+    static bool priceShown(const kx::Session& session);
+
+private:
+    std::unique_ptr<Ui::TProductProfileForm1> ui;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/ResultSet.h"
+#include "data/Session.h"
+#include "widgets/DataGrid.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLineEdit;
+class QPushButton;
+
+namespace kx::masterdata {
+
+// One selection slot a picker fills from a column of the chosen row.
+struct ProfileSlot {
+    QString column;
+    QString Session::*slot;
+};
+
+// Everything in which the four pickers differ.
+struct ProfileConfig {
+    QString select;          // "SELECT ... FROM ..." without WHERE and ORDER BY
+    QString chainColumn;     // the visibility condition's column; empty = everyone sees every row
+    QString searchColumn;    // the short name the search box matches
+    QString orderBy;         // "ID" or "ID DESC"
+    QList<ProfileSlot> fills; // the first is the code slot
+    QList<widgets::GridColumn> columns;
+};
+
+// The controls every picker has.
+struct ProfileControls {
+    widgets::DataGrid* grid = nullptr;
+    QLineEdit* search = nullptr;
+    QPushButton* query = nullptr;       // 查询
+    QPushButton* ok = nullptr;          // 确定
+    QPushButton* returnEmpty = nullptr; // 返回空值
+    QPushButton* cancel = nullptr;      // 取消
+};
+
+// The shared picker window: a list with a short-name search, "确定" (or a
+// double-click on a row) copies the row into the session's slots, "返回空值"
+// raises the "return empty" flag, "取消" clears the code slot.
+class TProfileForm : public QDialog {
+    Q_OBJECT
+
+public:
+    ~TProfileForm() override;
+
+    void QueryClick();
+    void OkClick();
+    void ReturnEmptyClick();
+    void CancelClick();
+
+protected:
+    TProfileForm(ProfileConfig config, QWidget* parent);
+    // Wires the controls, loads the list and places the cursor on the
+    // row of the code slot.
+    void bind(const ProfileControls& controls);
+    // Loads the list; `search` empty = every row. Returns the row count.
+    int load(const QString& search = {});
+    // Places the cursor on the row whose code is `code`; false when absent.
+    bool locate(const QString& code);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    const ProfileControls& controls() const { return c_; }
+    const ProfileConfig& config() const { return config_; }
+
+private:
+    ProfileConfig config_;
+    ProfileControls c_;
+};
+
+} // namespace kx::masterdata
+
+namespace kx::masterdata {
+
+// The shared controls of a picker form generated from its .ui file (the
+// four forms give them the same names).
+template <class Form>
+ProfileControls profileControlsOf(Form& ui)
+{
+    return {ui.cxGrid1, ui.RzEdit1, ui.RzButton1, ui.RzButton2, ui.RzButton3, ui.RzButton4};
+}
+
+} // namespace kx::masterdata

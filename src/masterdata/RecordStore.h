@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/ResultSet.h"
+#include "masterdata/RecordWindowConfig.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace kx::masterdata {
+
+// Which rows the list shows: the base list, the rows whose short name
+// begins with a text, or the rows of one filter value.
+struct ListRequest {
+    enum class Kind { Base, Search, Filter };
+    Kind kind = Kind::Base;
+    QString text;
+};
+
+// The statements of a record file on the program's connection. Every value
+// is bound; table and column names come only from the file's configuration.
+class RecordStore {
+public:
+    explicit RecordStore(const RecordWindowConfig& config) : config_(config) {}
+
+    // The list, ordered by ID: the file's rows without the reserved record,
+    // within the user's visibility when the file obeys it.
+    db::ResultSet list(const ListRequest& request = {}) const;
+    // The distinct stored values of a column, the empty one included when
+    // rows lack a value (it then comes first).
+    QStringList distinctValues(const QString& column) const;
+    bool codeExists(const QString& code) const;
+    // Rows other than `code` whose duplicate columns hold these values.
+    qint64 duplicateCount(const QMap<QString, QString>& values, const QString& code) const;
+    // The name of the staff member with this code; empty when there is none.
+    QString staffName(const QString& code) const;
+    // Deletes the record's attachments and then its row, as one unit.
+    void removeRecord(const QString& code, const QVariant& id) const;
+    // Empties the record's stored pictures and its picture path.
+    void clearPicture(const QString& code, const QVariant& id) const;
+    void setPhotoAddress(const QVariant& id, const QString& path) const;
+
+private:
+    const RecordWindowConfig& config_;
+};
+
+} // namespace kx::masterdata

@@ -1,0 +1,545 @@
+#include "masterdata/RecordWindow.h"
+
+#include "data/CommonRoutines.h"
+#include "data/ConnectionHolder.h"
+#include "data/DataModule1.h"
+#include "data/RowEditor.h"
+#include "data/Session.h"
+#include "masterdata/Pickers.h"
+#include "orders/EduceForm1.h"
+#include "ui/Colours.h"
+#include "ui/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "widgets/PickerBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QShowEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kx::masterdata {
+namespace {
+
+const QString Caption = QStringLiteral("提示框");
+const QString Question = QStringLiteral("确认框");
+const QString AskSave = QStringLiteral("确认保存数据吗?");
+
+template <class Widget>
+Widget* fieldBox(QObject* window, const QString& name)
+{
+    return name.isEmpty() ? nullptr : window->findChild<Widget*>(name);
+}
+
+} // namespace
+
+TRecordWindow::TRecordWindow(RecordWindowConfig config, QWidget* parent)
+    : QDialog(parent), config_(std::move(config)), store_(config_)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TRecordWindow::~TRecordWindow() = default;
+
+void TRecordWindow::bind(const RecordControls& controls)
+{
+    c_ = controls;
+
+    rowTimer_ = new QTimer(this);
+    rowTimer_->setObjectName(QStringLiteral("Timer2"));
+    rowTimer_->setSingleShot(true);
+    rowTimer_->setInterval(50);
+    connect(rowTimer_, &QTimer::timeout, this, [this] { showPlainValues(); });
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setObjectName(QStringLiteral("Timer1"));
+    clockTimer_->setInterval(1000);
+    connect(clockTimer_, &QTimer::timeout, this, [this] {
+        c_.clock->setText(QStringLiteral("主机时间: ") + GetServerDateTime());
+    });
+
+    c_.grid->setColumns(config_.columns);
+    c_.grid->setFooterSummaries({{QStringLiteral("ID"), widgets::SummaryKind::Count}});
+    connect(c_.grid, &widgets::DataGrid::currentRowChanged, this, [this] { rowChanged(); });
+
+    connect(c_.add, &QPushButton::clicked, this, &TRecordWindow::AddClick);
+    connect(c_.modify, &QPushButton::clicked, this, &TRecordWindow::ModifyClick);
+    connect(c_.save, &QPushButton::clicked, this, &TRecordWindow::SaveClick);
+    connect(c_.cancel, &QPushButton::clicked, this, &TRecordWindow::CancelClick);
+    connect(c_.remove, &QPushButton::clicked, this, &TRecordWindow::DeleteClick);
+    connect(c_.query, &QPushButton::clicked, this, &TRecordWindow::QueryClick);
+    connect(c_.exportButton, &QPushButton::clicked, this, &TRecordWindow::ExportClick);
+    connect(c_.exit, &QPushButton::clicked, this, &QDialog::close);
+    connect(c_.loadPicture, &QPushButton::clicked, this, &TRecordWindow::LoadPictureClick);
+    connect(c_.storePicture, &QPushButton::clicked, this, &TRecordWindow::StorePictureClick);
+    connect(c_.clearPicture, &QPushButton::clicked, this, &TRecordWindow::ClearPictureClick);
+    connect(c_.showPicture, &QCheckBox::toggled, this, [this] { showStoredPicture(); });
+    connect(c_.showMasked, &QCheckBox::toggled, this, [this] { applyMask(); });
+    connect(c_.filter, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!filling_)
+            filterChosen(text);
+    });
+    if (c_.picker)
+        connect(c_.picker, &widgets::PickerBox::buttonClicked, this, &TRecordWindow::PickerClick);
+
+    // Double-clicks: the search box and the filter reset the list, the
+    // picture opens the stored file.
+    c_.search->installEventFilter(this);
+    if (c_.filter->lineEdit())
+        c_.filter->lineEdit()->installEventFilter(this);
+    c_.filter->installEventFilter(this);
+    c_.picture->installEventFilter(this);
+
+    // A typed change of a bound box puts the row into editing.
+    for (const RecordField& field : config_.fields) {
+        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
+            connect(edit, &QLineEdit::textEdited, this, [this] { rowEdited_ = true; });
+        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
+            connect(combo, &QComboBox::currentTextChanged, this, [this] {
+                if (!filling_)
+                    rowEdited_ = true;
+            });
+        QWidget* box = fieldBox<QWidget>(this, field.box);
+        if (field.role == FieldRole::Required)
+            ui::setBoxColour(box, ui::requiredColour());
+        else if (field.role == FieldRole::OneOfFour)
+            ui::setBoxColour(box, ui::oneOfGroupColour());
+        if (auto* mask = fieldBox<QLineEdit>(this, field.mask)) {
+            mask->setText(QStringLiteral("***"));
+            mask->setEnabled(false);
+        }
+    }
+    ui::setBoxColour(c_.codeBox, ui::requiredColour());
+    if (c_.picker)
+        ui::setBoxColour(c_.picker->lineEdit(), ui::requiredColour());
+    const QColor edit = ui::fromWindowsColour(session().editColour);
+    for (QWidget* w : {static_cast<QWidget*>(c_.showPicture), static_cast<QWidget*>(c_.showMasked)})
+        ui::setPanelColour(w, edit);
+    ui::setBoxColour(c_.picturePath, edit);
+    c_.picturePath->setReadOnly(true);
+    c_.idBox->setReadOnly(true);
+    c_.preview->hide();
+    clearPictureView();
+
+    setMode(RecordMode::Browse);
+    reload({});
+}
+
+void TRecordWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TRecordWindow::FormShow()
+{
+    applyRights();
+    fillDropDowns();
+    applyMask();
+    clockTimer_->start();
+    c_.clock->setText(QStringLiteral("主机时间: ") + GetServerDateTime());
+}
+
+void TRecordWindow::applyRights()
+{
+    const Session& s = session();
+    auto right = [&](const char* suffix) { return s.hasRight(config_.rightPrefix + QLatin1String(suffix)); };
+    const bool modify = right("A");
+    for (QWidget* w : {static_cast<QWidget*>(c_.modify), static_cast<QWidget*>(c_.loadPicture),
+                       static_cast<QWidget*>(c_.clearPicture), static_cast<QWidget*>(c_.storePicture)})
+        w->setVisible(modify);
+    c_.add->setVisible(right("B"));
+    c_.remove->setVisible(right("C"));
+    c_.exportButton->setVisible(right("D"));
+    c_.showMasked->setVisible(right("E"));
+}
+
+void TRecordWindow::fillDropDowns()
+{
+    filling_ = true;
+    c_.filter->clear();
+    c_.filter->addItems(store_.distinctValues(config_.filterColumn));
+    c_.filter->setCurrentIndex(-1);
+    c_.filter->setEditText(QString());
+    if (c_.property && !config_.propertyColumn.isEmpty()) {
+        const QString shown = c_.property->currentText();
+        c_.property->clear();
+        c_.property->addItems(store_.distinctValues(config_.propertyColumn));
+        c_.property->setEditText(shown);
+    }
+    filling_ = false;
+}
+
+// Masked: the "***" boxes cover the values and the grid hides their columns.
+void TRecordWindow::applyMask()
+{
+    const bool shown = c_.showMasked->isChecked();
+    for (const RecordField& field : config_.fields) {
+        QWidget* mask = fieldBox<QWidget>(this, field.mask);
+        if (!mask)
+            continue;
+        mask->setVisible(!shown);
+        if (QWidget* box = fieldBox<QWidget>(this, field.box))
+            box->setVisible(shown);
+    }
+    for (const QString& column : config_.maskedColumns)
+        c_.grid->setColumnVisible(column, shown);
+}
+
+void TRecordWindow::setMode(RecordMode mode)
+{
+    mode_ = mode;
+    const ModeLook look = lookOf(mode, ui::fromWindowsColour(session().editColour));
+    for (QWidget* w : {static_cast<QWidget*>(c_.filter), static_cast<QWidget*>(c_.search),
+                       static_cast<QWidget*>(c_.searchLabel), static_cast<QWidget*>(c_.query),
+                       static_cast<QWidget*>(c_.modify), static_cast<QWidget*>(c_.exportButton),
+                       static_cast<QWidget*>(c_.add), static_cast<QWidget*>(c_.remove),
+                       static_cast<QWidget*>(c_.showPicture), static_cast<QWidget*>(c_.loadPicture),
+                       static_cast<QWidget*>(c_.storePicture), static_cast<QWidget*>(c_.clearPicture),
+                       static_cast<QWidget*>(c_.grid)})
+        w->setEnabled(look.browsing);
+    c_.recordPanel->setEnabled(look.recordPanel);
+    c_.save->setEnabled(look.recordPanel);
+    c_.cancel->setEnabled(look.recordPanel);
+    ui::setPanelColour(c_.recordPanel, look.panelColour);
+    ui::setPanelColour(c_.picturePanel, look.panelColour);
+    ui::setBoxColour(c_.grid, look.gridColour);
+}
+
+void TRecordWindow::leaveEditMode()
+{
+    setMode(RecordMode::Browse);
+    c_.codeBox->setEnabled(true);
+    rowEdited_ = false;
+}
+
+QVariant TRecordWindow::current(const QString& column) const
+{
+    const int row = c_.grid->currentRow();
+    const db::ResultSet& rs = c_.grid->resultSet();
+    if (row < 0 || !rs.hasColumn(column))
+        return {};
+    return rs.valueAt(row, column);
+}
+
+void TRecordWindow::rowChanged()
+{
+    showBoundValues();
+    rowTimer_->start();
+}
+
+void TRecordWindow::showBoundValues()
+{
+    filling_ = true;
+    for (const RecordField& field : config_.fields) {
+        QString text = db::value::toText(current(field.column));
+        if (field.kind == FieldKind::Date)
+            text = text.left(10);
+        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
+            edit->setText(text);
+        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
+            combo->setEditText(text);
+    }
+    c_.idBox->setText(db::value::toText(current(QStringLiteral("ID"))));
+    filling_ = false;
+}
+
+void TRecordWindow::showPlainValues()
+{
+    c_.codeBox->setText(db::value::toText(current(config_.codeColumn)));
+    c_.picturePath->setText(db::value::toText(current(config_.photoColumn)));
+    if (c_.picker) {
+        const QString code = db::value::toText(current(config_.pickerColumn));
+        c_.picker->setCode(code);
+        c_.picker->setText(pickerName(code));
+    }
+    showStoredPicture();
+}
+
+QString TRecordWindow::pickerName(const QString& code) const
+{
+    return store_.staffName(code);
+}
+
+void TRecordWindow::reload(const ListRequest& request, const QVariant& keepId)
+{
+    lastRequest_ = request;
+    db::ResultSet rs = store_.list(request);
+    if (keepId.isValid() && !rs.locate(QStringLiteral("ID"), keepId))
+        rs.first();
+    const int row = rs.position();
+    c_.grid->setResultSet(rs);
+    if (keepId.isValid() && row >= 0)
+        c_.grid->setCurrentRow(row);
+    // The rows are new even where the cursor stayed on the same index.
+    rowChanged();
+}
+
+void TRecordWindow::reloadKeepingRow()
+{
+    reload(lastRequest_, current(QStringLiteral("ID")));
+}
+
+void TRecordWindow::cancelChanges()
+{
+    rowEdited_ = false;
+    showBoundValues();
+    showPlainValues();
+}
+
+bool TRecordWindow::changedBeyondBoundFields() const
+{
+    return rules::plainBoxesChanged(db::value::toText(current(config_.photoColumn)), c_.picturePath->text(),
+                                    db::value::toText(current(config_.pickerColumn)),
+                                    c_.picker ? c_.picker->code() : QString(), c_.picker != nullptr);
+}
+
+// The text the window would store for a column.
+QString TRecordWindow::boxValue(const QString& column) const
+{
+    if (column == config_.codeColumn)
+        return c_.codeBox->text();
+    if (c_.picker && column == config_.pickerColumn)
+        return c_.picker->code();
+    for (const RecordField& field : config_.fields) {
+        if (field.column != column)
+            continue;
+        if (auto* edit = fieldBox<QLineEdit>(const_cast<TRecordWindow*>(this), field.box))
+            return edit->text();
+        if (auto* combo = fieldBox<QComboBox>(const_cast<TRecordWindow*>(this), field.box))
+            return combo->currentText();
+    }
+    return {};
+}
+
+// A bound box's value as stored: an empty box is null, a date box a date.
+QVariant TRecordWindow::storedValue(const RecordField& field) const
+{
+    const QString text = boxValue(field.column);
+    if (text.trimmed().isEmpty())
+        return {};
+    if (field.kind == FieldKind::Date) {
+        const QDate date = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant();
+    }
+    return text;
+}
+
+void TRecordWindow::info(const QString& text) const
+{
+    ui::dialogs().information(Caption, text);
+}
+
+bool TRecordWindow::confirm(const QString& text) const
+{
+    return ui::dialogs().okCancel(Question, text);
+}
+
+void TRecordWindow::AddClick()
+{
+    setMode(RecordMode::Insert);
+    c_.codeBox->clear();
+    if (c_.picker)
+        c_.picker->clear();
+    c_.picturePath->clear();
+    // The new row starts empty.
+    filling_ = true;
+    for (const RecordField& field : config_.fields) {
+        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
+            edit->clear();
+        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
+            combo->setEditText(QString());
+    }
+    c_.idBox->clear();
+    filling_ = false;
+    rowEdited_ = false;
+}
+
+void TRecordWindow::ModifyClick()
+{
+    if (c_.grid->rowCount() == 0) {
+        info(QStringLiteral("记录不存在,禁止修改!"));
+        return;
+    }
+    if (!config_.reservedRecord.isEmpty() &&
+        db::value::toText(current(config_.codeColumn)).trimmed() == config_.reservedRecord) {
+        info(QStringLiteral("系统保留代码,禁止修改!"));
+        return;
+    }
+    setMode(RecordMode::Edit);
+    c_.codeBox->setEnabled(false); // a code never changes after insert
+    rowEdited_ = false;
+}
+
+void TRecordWindow::SaveClick()
+{
+    const bool inserting = mode_ == RecordMode::Insert;
+    const QString code = c_.codeBox->text();
+    // 1. Reserved codes, only for a new record.
+    if (inserting) {
+        const QString refusal = rules::reservedCodeRefusal(code);
+        if (!refusal.isEmpty()) {
+            info(refusal);
+            return;
+        }
+    }
+    // 2. Nothing to write: leave quietly.
+    if (!inserting && !rowEdited_ && !changedBeyondBoundFields()) {
+        leaveEditMode();
+        return;
+    }
+    // 3. The first question.
+    if (!confirm(AskSave)) {
+        leaveEditMode();
+        cancelChanges();
+        return;
+    }
+    // 4. Required boxes.
+    if (!rules::requiredFilled(config_, [this](const QString& column) { return boxValue(column); })) {
+        info(config_.requiredMessage);
+        return;
+    }
+    // 5. A new code must be new.
+    if (inserting && store_.codeExists(code)) {
+        info(config_.codeExistsMessage);
+        return;
+    }
+    // 6. The same name elsewhere asks once more.
+    if (!config_.duplicateColumns.isEmpty()) {
+        QMap<QString, QString> values;
+        for (const QString& column : config_.duplicateColumns)
+            values[column] = boxValue(column);
+        if (store_.duplicateCount(values, code) > 0) {
+            info(config_.duplicateMessage);
+            if (!confirm(AskSave)) {
+                leaveEditMode();
+                cancelChanges();
+                return;
+            }
+        }
+    }
+    // 7. Post: the plain boxes go into the row, the picture path cut to
+    // its column (the row editor cuts every other text to its width).
+    db::RowEditor row(db::mainConnection().get(), config_.table);
+    if (inserting)
+        row.append();
+    else
+        row.edit(current(QStringLiteral("ID")));
+    for (const RecordField& field : config_.fields)
+        row.setValue(field.column, storedValue(field));
+    row.setValue(config_.codeColumn, code);
+    if (c_.picker)
+        row.setValue(config_.pickerColumn, c_.picker->code());
+    row.setValue(config_.photoColumn, rules::cutTo(c_.picturePath->text(), 100));
+    const QVariant id = row.post();
+    leaveEditMode();
+    afterPost(row);
+    fillDropDowns();
+    reload(lastRequest_, id);
+}
+
+void TRecordWindow::afterPost(const db::RowEditor&) {}
+
+void TRecordWindow::CancelClick()
+{
+    if (mode_ != RecordMode::Insert && !rowEdited_ && !changedBeyondBoundFields()) {
+        leaveEditMode();
+        return;
+    }
+    if (confirm(QStringLiteral("放弃保存数据吗?"))) {
+        leaveEditMode();
+        cancelChanges();
+    }
+}
+
+void TRecordWindow::DeleteClick()
+{
+    if (c_.grid->rowCount() == 0) {
+        info(QStringLiteral("记录不存在,禁止删除!"));
+        return;
+    }
+    const QString code = db::value::toText(current(config_.codeColumn));
+    if (!config_.reservedRecord.isEmpty() && code.trimmed() == config_.reservedRecord) {
+        info(QStringLiteral("系统保留代码,禁止删除!"));
+        return;
+    }
+    session().deleteBlocked = 0;
+    for (const ReferenceCheck& check : config_.referenceChecks) {
+        DataModule1->IsDel(check.table, check.column, code, check.message);
+        if (session().deleteBlocked != 0)
+            return;
+    }
+    if (!confirm(QStringLiteral("确认删除记录吗?")))
+        return;
+    try {
+        store_.removeRecord(code, current(QStringLiteral("ID")));
+    } catch (const std::exception& e) {
+        LogException(QStringLiteral("DeleteClick"), e);
+        info(QStringLiteral("异常错误,删除记录失败!"));
+        return;
+    }
+    reload(lastRequest_);
+    info(QStringLiteral("删除记录成功!"));
+}
+
+void TRecordWindow::QueryClick()
+{
+    const QString text = c_.search->text();
+    reload(text.isEmpty() ? ListRequest{} : ListRequest{ListRequest::Kind::Search, text});
+}
+
+void TRecordWindow::filterChosen(const QString& text)
+{
+    reload({ListRequest::Kind::Filter, text});
+}
+
+void TRecordWindow::resetSearch()
+{
+    c_.search->clear();
+    reload({});
+}
+
+void TRecordWindow::resetFilter()
+{
+    filling_ = true;
+    c_.filter->setCurrentIndex(-1);
+    c_.filter->setEditText(QString());
+    filling_ = false;
+    reload({});
+}
+
+void TRecordWindow::ExportClick()
+{
+    if (orders::AskExportPassword())
+        DataModule1->SaveGridDataToFile(c_.grid, 0);
+}
+
+void TRecordWindow::PickerClick()
+{
+    pickInto(*c_.picker, PickerKind::Staff);
+}
+
+bool TRecordWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == c_.search) {
+            resetSearch();
+            return true;
+        }
+        if (watched == c_.filter || watched == c_.filter->lineEdit()) {
+            resetFilter();
+            return true;
+        }
+        if (watched == c_.picture) {
+            PictureDblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kx::masterdata

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+namespace kx::ui {
+
+// The colours every window shares. The stored edit colour is a Windows
+// colour value (0x00BBGGRR), so it is turned around before use.
+inline QColor fromWindowsColour(quint32 bgr)
+{
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+// Panels in edit mode (0xABCDEF as a Windows value).
+inline QColor editColour() { return QColor(0xEF, 0xCD, 0xAB); }
+// Panels outside edit mode, and a grid while a record is edited (0xC0DCC0).
+inline QColor idleColour() { return QColor(0xC0, 0xDC, 0xC0); }
+// Boxes the user must fill.
+inline QColor requiredColour() { return QColor(0xA6, 0xCA, 0xF0); }
+// Boxes of which at least one of a group must be filled.
+inline QColor oneOfGroupColour() { return QColor(0xC0, 0xC0, 0xC0); }
+
+// A panel's background (its Window role; the boxes inside keep their own).
+// An invalid colour returns it to the style's colour.
+inline void setPanelColour(QWidget* widget, const QColor& colour)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Window));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(colour.isValid());
+}
+
+// A box's background (the Base role of edits, lists and grids).
+inline void setBoxColour(QWidget* widget, const QColor& colour)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Base));
+    widget->setPalette(palette);
+}
+
+} // namespace kx::ui
