@@ -1,10 +1,12 @@
 #include "app/EntryPoints.h"
 
+#include "security/LandForm1.h"
+
 namespace kx::app {
 
 void ShowLoginDialog()
 {
-    // Until the login window exists every start is treated as logged in.
+    security::ShowLoginDialog();
 }
 
 void CreateMusicWindow() {}

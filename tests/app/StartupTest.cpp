@@ -11,7 +11,10 @@
 #include "ui/Modal.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
 
 using namespace kx;
 
@@ -50,6 +53,14 @@ protected:
             if (configAction_)
                 configAction_();
             return QDialog::Rejected;
+        }
+        if (QByteArray(w.metaObject()->className()) == "TLandForm1") {
+            // Log in with the reserved admin account the fixtures write.
+            w.show();
+            w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("admin"));
+            w.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("admin"));
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("RzBitBtn3")), Qt::LeftButton);
+            return 0;
         }
         if (qobject_cast<QMainWindow*>(&w)) {
             w.show();
