@@ -6,7 +6,10 @@
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
+#include "masterdata/CustomerFileForm1.h"
+#include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
+#include "masterdata/SupplierFileForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
@@ -19,8 +22,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTimer>
@@ -60,6 +65,9 @@ TForm1::TForm1(QWidget* parent)
 {
     ui->setupUi(this);
     kx::ui::setMainWindow(this);
+    // Cover the screen even where no window manager acts on the maximise hint.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     ui->Image1->setPixmap(QPixmap(QStringLiteral(":/app/background.png")));
 
@@ -280,9 +288,6 @@ void TForm1::N2Click() {}
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
-void TForm1::N13Click() {}
-void TForm1::N16Click() {}
-void TForm1::N17Click() {}
 void TForm1::N65Click() {}
 void TForm1::N22Click() {}
 void TForm1::N18Click() {}
@@ -298,5 +303,23 @@ void TForm1::N35Click() {}
 void TForm1::N11Click()
 {
     TStaffFileForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N13Click()
+{
+    TCustomerFileForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N16Click()
+{
+    TProductFileForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N17Click()
+{
+    TSupplierFileForm1 form(this);
     kx::ui::openModal(form);
 }

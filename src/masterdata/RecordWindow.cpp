@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace kx::masterdata {
@@ -103,6 +104,13 @@ void TRecordWindow::bind(const RecordControls& controls)
                     rowEdited_ = true;
             });
         QWidget* box = fieldBox<QWidget>(this, field.box);
+        if (field.kind == FieldKind::Money) {
+            // Digits, thousands separators and at most the column's four decimals.
+            auto* edit = fieldBox<QLineEdit>(this, field.box);
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("-?[0-9,]*(\\.[0-9]{0,4})?")), edit));
+            edit->installEventFilter(this);
+        }
         if (field.role == FieldRole::Required)
             ui::setBoxColour(box, ui::requiredColour());
         else if (field.role == FieldRole::OneOfFour)
@@ -239,6 +247,8 @@ void TRecordWindow::showBoundValues()
         QString text = db::value::toText(current(field.column));
         if (field.kind == FieldKind::Date)
             text = text.left(10);
+        else if (field.kind == FieldKind::Money)
+            text = rules::moneyText(current(field.column));
         if (auto* edit = fieldBox<QLineEdit>(this, field.box))
             edit->setText(text);
         else if (auto* combo = fieldBox<QComboBox>(this, field.box))
@@ -320,6 +330,8 @@ QString TRecordWindow::boxValue(const QString& column) const
 QVariant TRecordWindow::storedValue(const RecordField& field) const
 {
     const QString text = boxValue(field.column);
+    if (field.kind == FieldKind::Money)
+        return rules::moneyToStore(text, mode_ == RecordMode::Insert ? QVariant() : current(field.column));
     if (text.trimmed().isEmpty())
         return {};
     if (field.kind == FieldKind::Date) {
@@ -413,7 +425,7 @@ void TRecordWindow::SaveClick()
         QMap<QString, QString> values;
         for (const QString& column : config_.duplicateColumns)
             values[column] = boxValue(column);
-        if (store_.duplicateCount(values, code) > 0) {
+        if (rules::duplicateTestApplies(values) && store_.duplicateCount(values, code) > 0) {
             info(config_.duplicateMessage);
             if (!confirm(AskSave)) {
                 leaveEditMode();
@@ -523,8 +535,25 @@ void TRecordWindow::PickerClick()
     pickInto(*c_.picker, PickerKind::Staff);
 }
 
+// Entering a money box that still shows the stored value in its two
+// decimal form shows all four decimals, so the user edits what is stored.
+void TRecordWindow::moneyBoxEntered(QLineEdit* box)
+{
+    for (const RecordField& field : config_.fields) {
+        if (field.kind != FieldKind::Money || field.box != box->objectName())
+            continue;
+        const QVariant stored = mode_ == RecordMode::Insert ? QVariant() : current(field.column);
+        if (!db::value::isNull(stored) && box->text() == rules::moneyText(stored))
+            box->setText(db::value::toCurrency(stored).toString(4));
+    }
+}
+
 bool TRecordWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->validator())
+            moneyBoxEntered(box);
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == c_.search) {
             resetSearch();

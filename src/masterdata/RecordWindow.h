@@ -27,6 +27,8 @@ namespace kx::masterdata {
 
 // The controls every record window has. A file's window builds them from
 // its own form and hands them over; the record window never looks them up.
+// The four files give each shared control the same component name, so
+// standardControls() reads them from any of their forms.
 struct RecordControls {
     QWidget* recordPanel = nullptr;  // the record boxes ("基本信息" left)
     QWidget* picturePanel = nullptr;
@@ -56,6 +58,41 @@ struct RecordControls {
     QComboBox* property = nullptr;       // optional
     widgets::PickerBox* picker = nullptr; // optional (leader, staff of a customer)
 };
+
+// The shared controls of a record file's form (the generated Ui class):
+// the same names in all four files. The optional property drop-down and
+// picker box are left to the file.
+template <class Form>
+RecordControls standardControls(const Form& ui)
+{
+    RecordControls c;
+    c.recordPanel = ui.RzPanel2;
+    c.picturePanel = ui.RzPanel3;
+    c.grid = ui.cxGrid1;
+    c.filter = ui.RzComboBox1;
+    c.searchLabel = ui.RzLabel4;
+    c.search = ui.RzEdit1;
+    c.query = ui.RzButton1;
+    c.exportButton = ui.RzButton2;
+    c.modify = ui.RzButton3;
+    c.add = ui.RzButton4;
+    c.remove = ui.RzButton5;
+    c.save = ui.RzButton6;
+    c.cancel = ui.RzButton7;
+    c.exit = ui.RzButton8;
+    c.loadPicture = ui.RzButton9;
+    c.storePicture = ui.RzButton10;
+    c.clearPicture = ui.RzButton11;
+    c.showPicture = ui.RzCheckBox1;
+    c.showMasked = ui.RzCheckBox2;
+    c.picturePath = ui.RzEdit2;
+    c.picture = ui.Image1;
+    c.preview = ui.Image2;
+    c.clock = ui.RzLabel2;
+    c.codeBox = ui.RzEdit3;
+    c.idBox = ui.DBEdit1;
+    return c;
+}
 
 // The record window shared by the staff, customer, product and supplier
 // files: the record panel over the list, browse/insert/edit modes, saving
@@ -130,6 +167,7 @@ private:
     QString boxValue(const QString& column) const;
     QVariant storedValue(const RecordField& field) const;
     void filterChosen(const QString& text);
+    void moneyBoxEntered(QLineEdit* box);
     void resetSearch();
     void resetFilter();
     void info(const QString& text) const;

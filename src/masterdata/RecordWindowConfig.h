@@ -19,7 +19,8 @@ enum class FieldRole {
 enum class FieldKind {
     Text,   // a line edit
     Choice, // an editable drop-down (sex, property)
-    Date    // a line edit holding "yyyy-MM-dd"; empty is null
+    Date,   // a line edit holding "yyyy-MM-dd"; empty is null
+    Money   // a line edit showing ",0.00" and storing the column's four decimals exactly
 };
 
 // One box of the record panel bound to a column of the current row.
@@ -65,5 +66,16 @@ struct RecordWindowConfig {
     QList<widgets::GridColumn> columns;
     QStringList maskedColumns; // grid columns hidden while the masks are shown
 };
+
+// The staff, customer and supplier files share a contact group: mobile,
+// other telephone, QQ and e-mail (columns `prefix` + "MobileTelephone",
+// "OtherTelephone", "QQ", "Email"), silver, each under a "***" box. The
+// value boxes are DBEdit<firstBox> onwards, the masks RzEdit4 to RzEdit7.
+QList<RecordField> contactFields(const QString& prefix, int firstBox);
+QStringList contactColumns(const QString& prefix);
+// The contact group's grid columns, in the same order.
+QList<widgets::GridColumn> contactGridColumns(const QString& prefix);
+// The list's first column: the record's ID with the record count under it.
+widgets::GridColumn idGridColumn();
 
 } // namespace kx::masterdata

@@ -29,13 +29,10 @@ kx::masterdata::RecordWindowConfig TStaffFileForm1::staffConfig()
         {s("staDepartment"), s("DBEdit4")},
         {s("staInDate"), s("DBEdit5"), FieldKind::Date},
         {s("staDimissionDate"), s("DBEdit6"), FieldKind::Date},
-        {s("staMobileTelephone"), s("DBEdit7"), FieldKind::Text, FieldRole::OneOfFour, s("RzEdit4")},
-        {s("staOtherTelephone"), s("DBEdit8"), FieldKind::Text, FieldRole::OneOfFour, s("RzEdit5")},
-        {s("staQQ"), s("DBEdit9"), FieldKind::Text, FieldRole::OneOfFour, s("RzEdit6")},
-        {s("staEmail"), s("DBEdit10"), FieldKind::Text, FieldRole::OneOfFour, s("RzEdit7")},
         {s("staProperty"), s("DBComboBox2"), FieldKind::Choice},
         {s("staRemarks"), s("DBEdit11")},
     };
+    c.fields += contactFields(s("sta"), 7);
     c.requiredOrder = {s("staID"), s("staNameAbbreviation"), s("staName"), s("staSex"), s("LeaderCode")};
     c.requiredMessage = s("请输入必填项目(天蓝色背景区域+银色背景区域四选一)");
     c.codeExistsMessage = s("该员工代码已经存在,请重新输入代码!");
@@ -45,7 +42,7 @@ kx::masterdata::RecordWindowConfig TStaffFileForm1::staffConfig()
                          {s("Land"), s("lanBarbarismCode"), s("请先删除该员工的登陆帐号!")}};
     c.rightPrefix = s("B1");
     c.columns = {
-        {s("ID"), s("ID"), {}, true, false, 50},
+        idGridColumn(),
         {s("staID"), s("员工代码")},
         {s("staName"), s("员工姓名")},
         {s("staNameAbbreviation"), s("员工简称")},
@@ -53,16 +50,15 @@ kx::masterdata::RecordWindowConfig TStaffFileForm1::staffConfig()
         {s("staDepartment"), s("部门")},
         {s("staInDate"), s("入职")},
         {s("staDimissionDate"), s("离职")},
-        {s("staMobileTelephone"), s("移动电话")},
-        {s("staOtherTelephone"), s("其他电话")},
-        {s("staQQ"), s("QQ")},
-        {s("staEmail"), s("Email")},
+    };
+    c.columns += contactGridColumns(s("sta"));
+    c.columns += QList<kx::widgets::GridColumn>{
         {s("staProperty"), s("属性")},
         {s("LeaderCode"), s("直接上级")},
         {s("staRemarks"), s("备注")},
         {s("staPhotoAddress"), s("图片地址")},
     };
-    c.maskedColumns = {s("staMobileTelephone"), s("staOtherTelephone"), s("staQQ"), s("staEmail")};
+    c.maskedColumns = contactColumns(s("sta"));
     return c;
 }
 
@@ -70,32 +66,7 @@ TStaffFileForm1::TStaffFileForm1(QWidget* parent)
     : TRecordWindow(staffConfig(), parent), ui(std::make_unique<Ui::TStaffFileForm1>())
 {
     ui->setupUi(this);
-    RecordControls c;
-    c.recordPanel = ui->RzPanel2;
-    c.picturePanel = ui->RzPanel3;
-    c.grid = ui->cxGrid1;
-    c.filter = ui->RzComboBox1;
-    c.searchLabel = ui->RzLabel4;
-    c.search = ui->RzEdit1;
-    c.query = ui->RzButton1;
-    c.exportButton = ui->RzButton2;
-    c.modify = ui->RzButton3;
-    c.add = ui->RzButton4;
-    c.remove = ui->RzButton5;
-    c.save = ui->RzButton6;
-    c.cancel = ui->RzButton7;
-    c.exit = ui->RzButton8;
-    c.loadPicture = ui->RzButton9;
-    c.storePicture = ui->RzButton10;
-    c.clearPicture = ui->RzButton11;
-    c.showPicture = ui->RzCheckBox1;
-    c.showMasked = ui->RzCheckBox2;
-    c.picturePath = ui->RzEdit2;
-    c.picture = ui->Image1;
-    c.preview = ui->Image2;
-    c.clock = ui->RzLabel2;
-    c.codeBox = ui->RzEdit3;
-    c.idBox = ui->DBEdit1;
+    RecordControls c = standardControls(*ui);
     c.property = ui->DBComboBox2;
     c.picker = ui->RzButtonEdit1;
     bind(c);

@@ -10,10 +10,15 @@
 #include "data/IniFile.h"
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
+#include "masterdata/StaffProfileForm1.h"
 #include "support/DbTest.h"
 #include "support/TempDir.h"
+#include "ui/Modal.h"
+#include "widgets/DataGrid.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +116,35 @@ T* child(QWidget& window, const char* name)
     T* found = window.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// Presses a window's button.
+inline void clickIn(QWidget& window, const char* button)
+{
+    child<QPushButton>(window, button)->click();
+}
+
+// Types into a bound box as a user would, which puts the row into editing.
+inline void typeIn(QWidget& window, const char* box, const QString& text)
+{
+    QLineEdit* edit = child<QLineEdit>(window, box);
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+// The staff picker answered by pressing one of its buttons, optionally
+// after choosing the row of a code.
+inline ui::ModalHandler pressInPicker(const char* button, const QString& code = {})
+{
+    return [button, code](QWidget& window) {
+        auto& picker = dynamic_cast<TStaffProfileForm1&>(window);
+        auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
+        for (int r = 0; r < grid->rowCount() && !code.isEmpty(); ++r)
+            if (db::value::toText(grid->resultSet().valueAt(r, QStringLiteral("staID"))) == code)
+                grid->setCurrentRow(r);
+        child<QPushButton>(picker, button)->click();
+        return picker.result();
+    };
 }
 
 } // namespace kx::test

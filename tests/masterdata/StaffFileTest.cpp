@@ -4,7 +4,6 @@
 #include "MasterDataFixture.h"
 
 #include "masterdata/StaffFileForm1.h"
-#include "masterdata/StaffProfileForm1.h"
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PickerBox.h"
@@ -34,14 +33,8 @@ protected:
         settle();
         return *window_;
     }
-    void click(const char* name) { child<QPushButton>(*window_, name)->click(); }
-    // Typing into a bound box puts the row into editing.
-    void type(const char* box, const QString& text)
-    {
-        QLineEdit* edit = child<QLineEdit>(*window_, box);
-        edit->setText(text);
-        emit edit->textEdited(text);
-    }
+    void click(const char* name) { clickIn(*window_, name); }
+    void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
     widgets::PickerBox& leader() { return *child<widgets::PickerBox>(*window_, "RzButtonEdit1"); }
     widgets::DataGrid& grid() { return *child<widgets::DataGrid>(*window_, "cxGrid1"); }
     QStringList listedCodes()
@@ -255,21 +248,6 @@ TEST_P(StaffFileTest, LongPicturePathIsStoredCutTo100)
     ASSERT_EQ(path.size(), 120);
     loadAndStore(path, false);
     EXPECT_EQ(staffValue(QStringLiteral("S1"), QStringLiteral("staPhotoAddress")).toString(), path.left(100));
-}
-
-// The leader picker answered by pressing one of its buttons, optionally
-// after choosing the row of a code.
-ui::ModalHandler pressInPicker(const char* button, const QString& code = {})
-{
-    return [button, code](QWidget& window) {
-        auto& picker = dynamic_cast<TStaffProfileForm1&>(window);
-        auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
-        for (int r = 0; r < grid->rowCount() && !code.isEmpty(); ++r)
-            if (db::value::toText(grid->resultSet().valueAt(r, QStringLiteral("staID"))) == code)
-                grid->setCurrentRow(r);
-        child<QPushButton>(picker, button)->click();
-        return picker.result();
-    };
 }
 
 TEST_P(StaffFileTest, LeaderCodeLongerThanItsColumnIsStoredCutTo8)
