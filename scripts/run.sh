@@ -3,7 +3,7 @@
 # and starts the program from its program folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh"
+KX_TARGETS="Kaixun kaixun-dbinit" "$root/scripts/build.sh"
 program="$root/build/program"
 ini="$program/Kaixun.INI"
 if [ ! -f "$ini" ]; then
