@@ -6,6 +6,7 @@
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
 #include "support/DbTest.h"
+#include "support/ProgramDatabase.h"
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
 
@@ -25,20 +26,7 @@ protected:
         DbTest::SetUp();
         session().AppDir = dir_.path() + QLatin1Char('/');
         session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
-        const db::ConnectionParams& p = database().params();
-        auto set = [&](const char* key, const QString& v) {
-            IniWriteString(session().settingsPath, QStringLiteral("Database"), QString::fromLatin1(key), v);
-        };
-        if (kind() == db::Kind::Embedded) {
-            set("DataType", QStringLiteral("ACCESS"));
-            set("DbName", p.file);
-        } else {
-            set("DataType", QStringLiteral("SQL"));
-            set("Server", qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-            set("port", qEnvironmentVariable("PGPORT"));
-            set("DbName", p.database);
-            set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
-        }
+        test::writeDatabaseSettings(session().settingsPath, database());
         module_ = std::make_unique<TDataModule1>();
         ASSERT_TRUE(module_->ADOConnection1.isOpen());
     }

@@ -12,6 +12,7 @@
 #include "fakes/ScriptedDialogs.h"
 #include "masterdata/StaffProfileForm1.h"
 #include "support/DbTest.h"
+#include "support/ProgramDatabase.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
@@ -45,20 +46,7 @@ protected:
         s.TmpDir = dir_.file(QStringLiteral("tmp"));
         s.TmpZipPath = s.TmpDir + QStringLiteral("/tmp.zip");
         s.settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
-        const db::ConnectionParams& p = database().params();
-        auto set = [&](const char* key, const QString& v) {
-            IniWriteString(s.settingsPath, QStringLiteral("Database"), QString::fromLatin1(key), v);
-        };
-        if (kind() == db::Kind::Embedded) {
-            set("DataType", QStringLiteral("ACCESS"));
-            set("DbName", p.file);
-        } else {
-            set("DataType", QStringLiteral("SQL"));
-            set("Server", qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-            set("port", qEnvironmentVariable("PGPORT"));
-            set("DbName", p.database);
-            set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
-        }
+        writeDatabaseSettings(s.settingsPath, database());
         module_ = std::make_unique<TDataModule1>();
         ASSERT_TRUE(module_->ADOConnection1.isOpen());
         DataModule1 = module_.get();
