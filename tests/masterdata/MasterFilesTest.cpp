@@ -372,15 +372,17 @@ TEST_P(MasterFilesTest, MoneyBoxesShowTwoDecimalsAndStoreFour)
         EXPECT_EQ(saveAnsweringOk(), QStringList{AskSave});
         for (const char* column : {"proRetailPrice", "proCosts"}) {
             const QVariant v = stored(QStringLiteral("ProductFile"), QStringLiteral("proID"), code, QString::fromLatin1(column));
-            if (!c.raw)
+            if (!c.raw) {
                 EXPECT_TRUE(db::value::isNull(v)) << column;
-            else
+            } else {
                 EXPECT_EQ(db::value::toCurrency(v).raw(), *c.raw) << column;
+            }
         }
         EXPECT_EQ(boxText("DBEdit6"), QString::fromLatin1(c.shown));
         EXPECT_EQ(boxText("DBEdit7"), QString::fromLatin1(c.shown));
-        if (c.raw)
+        if (c.raw) {
             EXPECT_EQ(grid().displayText(grid().currentRow(), 6), QString::fromLatin1(c.shown));
+        }
     }
 
     // Another box changed: the prices, shown with two decimals, keep four.
