@@ -1,0 +1,389 @@
+#include "taobao/TaoBaoAuth.h"
+
+#include "net/Log.h"
+#include "taobao/SecretStore.h"
+#include "taobao/TopDateTime.h"
+#include "text/Gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace kx::taobao {
+
+namespace {
+
+const QString kModule = QStringLiteral("TaoBaoAPI");
+const QString kUnit = QStringLiteral("uTaoBaoAuth");
+const QString kId = QStringLiteral("---");
+
+void logFailure(const std::exception& e, const QString& fileName, const char* method)
+{
+    // Only the file name and the reason: never a value, as values are secrets.
+    net::TaoBaoLog(&e, kModule, kUnit, kId, fileName, QString::fromLatin1(method));
+}
+
+// Name=value pairs: "&" separated, split at the first "=", pairs without "="
+// or empty skipped, values as they stand. The first of a repeated name wins.
+std::map<QString, QString> splitPairs(const QString& text)
+{
+    std::map<QString, QString> pairs;
+    for (const QString& pair : text.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq < 0) continue;
+        pairs.emplace(pair.left(eq), pair.mid(eq + 1));
+    }
+    return pairs;
+}
+
+// The files are GBK with a "GB2312" declaration; a file without such a
+// declaration is taken as UTF-8.
+pugi::xml_document loadDocument(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open the file");
+    const QByteArray bytes = f.readAll();
+    const QByteArray head = bytes.left(200).toLower();
+    const bool gbk = head.startsWith("<?xml") && (head.contains("gb2312") || head.contains("gbk") || head.contains("gb18030"));
+    const QByteArray utf8 = gbk ? text::fromGbk(bytes).toUtf8() : bytes;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                                                     pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!r) throw std::runtime_error(std::string("malformed XML: ") + r.description());
+    if (!doc.document_element()) throw std::runtime_error("no root element");
+    return doc;
+}
+
+pugi::xml_node newDocument(pugi::xml_document& doc)
+{
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "GB2312";
+    return doc.append_child("AppSetting");
+}
+
+void saveDocument(const pugi::xml_document& doc, const QString& fileName)
+{
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    const QByteArray bytes = text::toGbk(QString::fromStdString(out.str()));
+    // Written whole under a temporary name, then put in place of the old file:
+    // a failed save keeps the old file instead of leaving none.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error("cannot write the file");
+}
+
+QString attr(const pugi::xml_node& root, const char* name)
+{
+    return QString::fromUtf8(root.attribute(name).value());
+}
+
+void setAttr(pugi::xml_node& root, const char* name, const QString& value)
+{
+    root.append_attribute(name) = value.toUtf8().constData();
+}
+
+void setSecretAttr(pugi::xml_node& root, const char* name, const QString& value)
+{
+    if (value.isEmpty()) {
+        setAttr(root, name, value);
+        return;
+    }
+    const std::optional<QString> protectedValue = ProtectSecret(value);
+    if (!protectedValue) throw std::runtime_error("cannot protect a secret (no per-user key)");
+    setAttr(root, name, *protectedValue);
+}
+
+int64_t readInt64(const pugi::xml_node& root, const char* name)
+{
+    const pugi::xml_attribute a = root.attribute(name);
+    bool ok = false;
+    const qlonglong v = a ? QString::fromUtf8(a.value()).trimmed().toLongLong(&ok) : 0;
+    if (!ok) throw std::runtime_error(std::string("attribute ") + name + " is missing or not a number");
+    return v;
+}
+
+// A callback value that is a number; anything else keeps the field as it is.
+void takeInt64(const std::map<QString, QString>& pairs, const char* key, int64_t& field)
+{
+    const auto it = pairs.find(QString::fromLatin1(key));
+    if (it == pairs.end()) return;
+    bool ok = false;
+    const qlonglong v = it->second.trimmed().toLongLong(&ok);
+    if (ok) field = v;
+}
+
+void takeText(const std::map<QString, QString>& pairs, const char* key, QString& field)
+{
+    const auto it = pairs.find(QString::fromLatin1(key));
+    if (it != pairs.end()) field = it->second;
+}
+
+} // namespace
+
+QByteArray CallbackSign(const QString& appKey, const QString& parameters, const QString& session,
+                        const QString& appSecret)
+{
+    const QByteArray data = (appKey + parameters + session + appSecret).toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), digest, &len, EVP_md5(), nullptr) != 1) return {};
+    return QByteArray(reinterpret_cast<const char*>(digest), int(len)).toBase64();
+}
+
+// ---------------------------------------------------------------- session
+
+TTaoBaoSession::TTaoBaoSession(TTaoBaoAuth* owner) : FOwner(owner) {}
+
+void TTaoBaoSession::Clear()
+{
+    const QString issuedAt = FIssuedAt;
+    FSessionKey.clear();
+    FAppKey.clear();
+    FParameters.clear();
+    FSign.clear();
+    FRefreshTokenValue.clear();
+    FVisitorId.clear();
+    FVisitorNick.clear();
+    FSubVisitorId.clear();
+    FSubTaoBaoUserNick.clear();
+    FTS = FIFrame = FExpiresIn = FR1ExpiresIn = FR2ExpiresIn = FW1ExpiresIn = FW2ExpiresIn = FVisitorRole =
+        FReExpiresIn = -1;
+    FIssuedAt = issuedAt;
+}
+
+QDateTime TTaoBaoSession::Now() const
+{
+    return FClock ? FClock() : QDateTime::currentDateTime();
+}
+
+bool TTaoBaoSession::LoadFromXmlFile(const QString& fileName)
+{
+    Clear();
+    if (!QFileInfo::exists(fileName)) return false; // no session yet: nothing to log
+    try {
+        const pugi::xml_document doc = loadDocument(fileName);
+        const pugi::xml_node root = doc.document_element();
+        FSessionKey = ReadSecret(attr(root, "Top_Session"));
+        FAppKey = attr(root, "Top_AppKey");
+        FParameters = ReadSecret(attr(root, "Top_Parameters"));
+        FSign = attr(root, "Top_Sign");
+        FTS = readInt64(root, "Top_Parameters_TS");
+        FIFrame = readInt64(root, "Top_Parameters_IFrame");
+        FExpiresIn = readInt64(root, "Top_Parameters_Expires_In");
+        FRefreshTokenValue = ReadSecret(attr(root, "Top_Parameters_Refresh_Token"));
+        FR1ExpiresIn = readInt64(root, "Top_Parameters_R1_Expires_In");
+        FR2ExpiresIn = readInt64(root, "Top_Parameters_R2_Expires_In");
+        FW1ExpiresIn = readInt64(root, "Top_Parameters_W1_Expires_In");
+        FW2ExpiresIn = readInt64(root, "Top_Parameters_W2_Expires_In");
+        FVisitorId = attr(root, "Top_Parameters_Visitor_ID");
+        FVisitorNick = attr(root, "Top_Parameters_Visitor_Nick");
+        FVisitorRole = readInt64(root, "Top_Parameters_Visitor_Role");
+        FSubVisitorId = attr(root, "Top_Parameters_Sub_Visitor_ID");
+        FSubTaoBaoUserNick = attr(root, "Top_Parameters_Sub_TaoBao_User_Nick");
+        FReExpiresIn = readInt64(root, "Top_Parameters_Re_Expires_In");
+        FIssuedAt = root.attribute("Top_Parameters_DateTime") ? attr(root, "Top_Parameters_DateTime")
+                                                               : QStringLiteral("0");
+        return true;
+    } catch (const std::exception& e) {
+        logFailure(e, fileName, "TTaoBaoSession.LoadFromXmlFile");
+        return false;
+    }
+}
+
+bool TTaoBaoSession::SaveToXmlFile(const QString& fileName) const
+{
+    try {
+        pugi::xml_document doc;
+        pugi::xml_node root = newDocument(doc);
+        auto num = [&](const char* name, int64_t v) { setAttr(root, name, QString::number(v)); };
+        setSecretAttr(root, "Top_Session", FSessionKey);
+        setAttr(root, "Top_AppKey", FAppKey);
+        setSecretAttr(root, "Top_Parameters", FParameters);
+        setAttr(root, "Top_Sign", FSign);
+        num("Top_Parameters_TS", FTS);
+        num("Top_Parameters_IFrame", FIFrame);
+        num("Top_Parameters_Expires_In", FExpiresIn);
+        setSecretAttr(root, "Top_Parameters_Refresh_Token", FRefreshTokenValue);
+        num("Top_Parameters_R1_Expires_In", FR1ExpiresIn);
+        num("Top_Parameters_R2_Expires_In", FR2ExpiresIn);
+        num("Top_Parameters_W1_Expires_In", FW1ExpiresIn);
+        num("Top_Parameters_W2_Expires_In", FW2ExpiresIn);
+        setAttr(root, "Top_Parameters_Visitor_ID", FVisitorId);
+        setAttr(root, "Top_Parameters_Visitor_Nick", FVisitorNick);
+        num("Top_Parameters_Visitor_Role", FVisitorRole);
+        setAttr(root, "Top_Parameters_Sub_Visitor_ID", FSubVisitorId);
+        setAttr(root, "Top_Parameters_Sub_TaoBao_User_Nick", FSubTaoBaoUserNick);
+        num("Top_Parameters_Re_Expires_In", FReExpiresIn);
+        setAttr(root, "Top_Parameters_DateTime", FIssuedAt);
+        saveDocument(doc, fileName);
+        return true;
+    } catch (const std::exception& e) {
+        logFailure(e, fileName, "TTaoBaoSession.SaveToXmlFile");
+        return false;
+    }
+}
+
+bool TTaoBaoSession::ParseFromCallbackQuery(const QString& query)
+{
+    Clear();
+    const auto top = splitPairs(query);
+    const auto session = top.find(QStringLiteral("top_session"));
+    const auto sign = top.find(QStringLiteral("top_sign"));
+    const auto appKey = top.find(QStringLiteral("top_appkey"));
+    const auto parameters = top.find(QStringLiteral("top_parameters"));
+    if (session == top.end() || sign == top.end() || appKey == top.end() || parameters == top.end()) return false;
+
+    const QString configuredKey = FOwner ? FOwner->FAppKey : QString();
+    const QString secret = FOwner ? FOwner->FAppSecret : QString();
+    const QByteArray expected = CallbackSign(appKey->second, parameters->second, session->second, secret);
+    const QByteArray given = sign->second.toUtf8();
+    const bool signOk = !expected.isEmpty() && expected.size() == given.size()
+                        && CRYPTO_memcmp(expected.constData(), given.constData(), size_t(given.size())) == 0;
+    if (configuredKey.isEmpty() || appKey->second != configuredKey || secret.isEmpty() || !signOk) {
+        Clear();
+        return false;
+    }
+
+    const auto decoded = QByteArray::fromBase64Encoding(parameters->second.toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        Clear();
+        return false;
+    }
+    FSessionKey = session->second;
+    FParameters = parameters->second;
+    FAppKey = appKey->second;
+    FSign = sign->second;
+
+    const auto p = splitPairs(text::decodeUtf8OrGbk(decoded.decoded));
+    takeInt64(p, "ts", FTS);
+    takeInt64(p, "iframe", FIFrame);
+    FExpiresIn = 86400;
+    takeInt64(p, "expires_in", FExpiresIn);
+    takeText(p, "refresh_token", FRefreshTokenValue);
+    takeInt64(p, "r1_expires_in", FR1ExpiresIn);
+    takeInt64(p, "r2_expires_in", FR2ExpiresIn);
+    takeInt64(p, "w1_expires_in", FW1ExpiresIn);
+    takeInt64(p, "w2_expires_in", FW2ExpiresIn);
+    takeText(p, "visitor_id", FVisitorId);
+    takeText(p, "visitor_nick", FVisitorNick);
+    takeInt64(p, "visitor_role", FVisitorRole);
+    takeText(p, "sub_visitor_id", FSubVisitorId);
+    takeText(p, "sub_taobao_user_nick", FSubTaoBaoUserNick);
+    FReExpiresIn = 2592000;
+    takeInt64(p, "re_expires_in", FReExpiresIn);
+    FIssuedAt = FormatTopDateTime(Now());
+    return true;
+}
+
+QString TTaoBaoSession::RefreshToken() const
+{
+    return FRefreshTokenValue.isEmpty() ? FSessionKey : FRefreshTokenValue;
+}
+
+int64_t TTaoBaoSession::ElapsedSeconds() const
+{
+    return ParseTopDateTime(FIssuedAt).secsTo(Now());
+}
+
+int64_t TTaoBaoSession::SessionRemainingSeconds() const
+{
+    return std::max<int64_t>(0, FExpiresIn - ElapsedSeconds());
+}
+
+int64_t TTaoBaoSession::RefreshRemainingSeconds() const
+{
+    return std::max<int64_t>(0, FReExpiresIn - ElapsedSeconds());
+}
+
+bool TTaoBaoSession::IsExpired() const
+{
+    return SessionRemainingSeconds() == 0;
+}
+
+bool TTaoBaoSession::CanRefresh() const
+{
+    return FExpiresIn > 0 && RefreshRemainingSeconds() > 0;
+}
+
+bool TTaoBaoSession::ApplyRefresh(const TTaoBaoRefreshResult& result)
+{
+    // A reply without a session key must not wipe the session still held.
+    if (result.TopSession.isEmpty()) return false;
+    FSessionKey = result.TopSession;
+    FExpiresIn = result.ExpiresIn;
+    FRefreshTokenValue = result.RefreshToken;
+    FReExpiresIn = result.ReExpiresIn;
+    FR1ExpiresIn = result.R1ExpiresIn;
+    FR2ExpiresIn = result.R2ExpiresIn;
+    FW1ExpiresIn = result.W1ExpiresIn;
+    FW2ExpiresIn = result.W2ExpiresIn;
+    FIssuedAt = FormatTopDateTime(Now());
+    return true;
+}
+
+// ---------------------------------------------------------------- credentials
+
+TTaoBaoAuth::TTaoBaoAuth() : FSession(std::make_unique<TTaoBaoSession>(this)) {}
+
+TTaoBaoAuth::~TTaoBaoAuth() = default;
+
+bool TTaoBaoAuth::LoadFromXmlFile(const QString& fileName)
+{
+    FAppSecret.clear();
+    FAppKey.clear();
+    FAPIUrl.clear();
+    FSessionUrl.clear();
+    FCallBackUrl.clear();
+    FAuthCodeUrl.clear();
+    FStreamUrl.clear();
+    if (!QFileInfo::exists(fileName)) return true; // not configured yet
+    try {
+        const pugi::xml_document doc = loadDocument(fileName);
+        const pugi::xml_node root = doc.document_element();
+        FAppKey = attr(root, "AppKey");
+        FAppSecret = ReadSecret(attr(root, "AppSecret"));
+        FAPIUrl = attr(root, "APIUrl");
+        FSessionUrl = attr(root, "SessionUrl");
+        FCallBackUrl = attr(root, "CallBackUrl");
+        FAuthCodeUrl = attr(root, "AuthCodeUrl");
+        FStreamUrl = attr(root, "StreamUrl");
+        return true;
+    } catch (const std::exception& e) {
+        logFailure(e, fileName, "TTaoBaoAuth.LoadFromXmlFile");
+        return false;
+    }
+}
+
+bool TTaoBaoAuth::SaveToXmlFile(const QString& fileName) const
+{
+    try {
+        pugi::xml_document doc;
+        pugi::xml_node root = newDocument(doc);
+        setAttr(root, "AppKey", FAppKey);
+        setSecretAttr(root, "AppSecret", FAppSecret);
+        setAttr(root, "APIUrl", FAPIUrl);
+        setAttr(root, "SessionUrl", FSessionUrl);
+        setAttr(root, "CallBackUrl", FCallBackUrl);
+        setAttr(root, "AuthCodeUrl", FAuthCodeUrl);
+        setAttr(root, "StreamUrl", FStreamUrl);
+        saveDocument(doc, fileName);
+        return true;
+    } catch (const std::exception& e) {
+        logFailure(e, fileName, "TTaoBaoAuth.SaveToXmlFile");
+        return false;
+    }
+}
+
+} // namespace kx::taobao
