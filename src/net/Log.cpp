@@ -56,7 +56,8 @@ struct Registry {
     std::mutex lock;
     QString folder;
     std::chrono::milliseconds period = TCheckLogConfig::kDefaultPeriod;
-    std::map<QString, std::unique_ptr<TBaseLog>> logs;
+    // Shared so a writer in use outlives CloseAllLogs until its entry is done.
+    std::map<QString, std::shared_ptr<TBaseLog>> logs;
 };
 
 Registry& registry()
@@ -66,7 +67,7 @@ Registry& registry()
 }
 
 // Creation is serialised so each file has exactly one writer.
-TBaseLog& logFor(const QString& fileName)
+std::shared_ptr<TBaseLog> logFor(const QString& fileName)
 {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
@@ -74,16 +75,16 @@ TBaseLog& logFor(const QString& fileName)
     if (!slot) {
         QString folder = r.folder;
         if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
-        slot = std::make_unique<TBaseLog>(fileName, folder, r.period);
+        slot = std::make_shared<TBaseLog>(fileName, folder, r.period);
     }
-    return *slot;
+    return slot;
 }
 
 void writeTo(const QString& fileName, const std::exception* e, const QString& module,
              const QString& unit, const QString& id, const QString& text, const QString& method)
 {
     const QString message = e ? QString::fromUtf8(e->what()) : QString();
-    logFor(fileName).WriteLog(e ? &message : nullptr, module, unit, id, text, method);
+    logFor(fileName)->WriteLog(e ? &message : nullptr, module, unit, id, text, method);
 }
 
 } // namespace
