@@ -1,6 +1,7 @@
 // kaixun-datagen: fills a shop database with generated data for measurements.
 
 #include "bench/DataGenerator.h"
+#include "DbInitCommand.h"
 
 #include "data/DatabaseSetup.h"
 
@@ -68,65 +69,36 @@ QString usage()
 std::optional<Command> parseArguments(const QStringList& args, QString* error)
 {
     Command c;
-    bool embedded = false, server = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& name = args[i];
-        if (i + 1 >= args.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(name);
-            return std::nullopt;
-        }
-        const QString value = args[++i];
-        bool numeric = false;
-        const qlonglong number = value.toLongLong(&numeric);
-        auto invalid = [&] {
-            *error = QStringLiteral("invalid value for %1: %2").arg(name, value);
-            return std::nullopt;
-        };
-
-        if (name == QLatin1String("--embedded")) {
-            c.params.file = value;
-            embedded = true;
-        } else if (name == QLatin1String("--server")) {
-            c.params.host = value;
-            server = true;
-        } else if (name == QLatin1String("--user")) {
-            c.params.user = value;
-        } else if (name == QLatin1String("--password")) {
-            c.params.password = value;
-        } else if (name == QLatin1String("--database")) {
-            c.params.database = value;
-        } else if (name == QLatin1String("--admin-password")) {
-            c.adminPassword = value;
-        } else if (name == QLatin1String("--port")) {
-            if (!numeric || number <= 0 || number > 65535)
-                return invalid();
-            c.params.port = static_cast<int>(number);
-        } else if (name == QLatin1String("--seed")) {
-            if (!numeric || number < 0 || number > 0xFFFFFFFFLL)
-                return invalid();
-            c.options.seed = static_cast<quint32>(number);
-        } else {
-            const auto* option = std::find_if(std::begin(CountOptions), std::end(CountOptions),
-                                              [&](const CountOption& o) { return name == QLatin1String(o.name); });
-            if (option == std::end(CountOptions)) {
-                *error = QStringLiteral("unknown argument: %1").arg(name);
-                return std::nullopt;
+    const auto params = kx::tools::parseConnectionArguments(
+        args, error, [&](const QString& name, const QString& value, QString* err) {
+            bool numeric = false;
+            const qlonglong number = value.toLongLong(&numeric);
+            auto invalid = [&] {
+                *err = QStringLiteral("invalid value for %1: %2").arg(name, value);
+                return false;
+            };
+            if (name == QLatin1String("--admin-password")) {
+                c.adminPassword = value;
+            } else if (name == QLatin1String("--seed")) {
+                if (!numeric || number < 0 || number > 0xFFFFFFFFLL)
+                    return invalid();
+                c.options.seed = static_cast<quint32>(number);
+            } else {
+                const auto* option = std::find_if(std::begin(CountOptions), std::end(CountOptions),
+                                                  [&](const CountOption& o) { return name == QLatin1String(o.name); });
+                if (option == std::end(CountOptions)) {
+                    *err = QStringLiteral("unknown argument: %1").arg(name);
+                    return false;
+                }
+                if (!numeric || number < 0 || number > std::numeric_limits<int>::max())
+                    return invalid();
+                c.options.*option->field = static_cast<int>(number);
             }
-            if (!numeric || number < 0 || number > std::numeric_limits<int>::max())
-                return invalid();
-            c.options.*option->field = static_cast<int>(number);
-        }
-    }
-    if (embedded == server) {
-        *error = QStringLiteral("give exactly one of --embedded FILE or --server HOST");
+            return true;
+        });
+    if (!params)
         return std::nullopt;
-    }
-    if (server && (c.params.user.isEmpty() || c.params.database.isEmpty())) {
-        *error = QStringLiteral("--server needs --user and --database");
-        return std::nullopt;
-    }
-    c.params.kind = embedded ? kx::db::Kind::Embedded : kx::db::Kind::Server;
-    c.params.createIfMissing = embedded;
+    c.params = *params;
     return c;
 }
 

@@ -1,7 +1,7 @@
 #include "data/DataModule1.h"
 
 #include "data/Config.h"
-#include "data/Crypt.h"
+#include "data/ConfigLogic.h"
 #include "data/DatabaseSetup.h"
 #include "data/GridExport.h"
 #include "data/IniFile.h"
@@ -11,45 +11,9 @@
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
 
-#include <QDir>
 
 TDataModule1* DataModule1 = nullptr;
 
-namespace kx {
-namespace {
-
-QString readDatabaseKey(const char* key)
-{
-    return IniReadString(session().settingsPath, QStringLiteral("Database"), QString::fromLatin1(key));
-}
-
-QString embeddedFile(const QString& dbName)
-{
-    return QDir::isAbsolutePath(dbName) ? dbName : session().AppDir + dbName;
-}
-
-} // namespace
-
-db::ConnectionParams readDatabaseSettings()
-{
-    db::ConnectionParams p;
-    p.kind = db::kindFromDataType(readDatabaseKey("DataType"));
-    p.password = CryptText(readDatabaseKey("password"), Decipher);
-    const QString dbName = readDatabaseKey("DbName");
-    if (p.kind == db::Kind::Embedded) {
-        p.file = embeddedFile(dbName);
-    } else {
-        p.host = readDatabaseKey("Server");
-        p.port = readDatabaseKey("port").trimmed().toInt();
-        if (p.port <= 0)
-            p.port = 5432;
-        p.user = CryptText(readDatabaseKey("userName"), Decipher);
-        p.database = dbName;
-    }
-    return p;
-}
-
-} // namespace kx
 
 TDataModule1::TDataModule1(QObject* parent) : QObject(parent), ADOConnection1(kx::db::mainConnection())
 {
@@ -73,11 +37,11 @@ void TDataModule1::DataModuleCreate()
     s.todayDay = s.today.date().day();
     s.editColour = 0xABCDEF;
 
-    const kx::db::ConnectionParams params = kx::readDatabaseSettings();
     s.DbKind = kx::IniReadString(s.settingsPath, QStringLiteral("Database"), QStringLiteral("DataType"));
     try {
         ADOConnection1.close();
-        ADOConnection1.open(params);
+        // The same reading of section "Database" as the access settings dialog.
+        ADOConnection1.open(kx::db::configConnectionParams(kx::db::readConfigFields(s.settingsPath), s.AppDir));
     } catch (const std::exception&) {
         ADOConnection1.close();
         kx::ui::dialogs().information(QStringLiteral("警告对话框"), QStringLiteral("与数据库服务器连接未成功,请重新配置"));
@@ -87,13 +51,10 @@ void TDataModule1::DataModuleCreate()
 
 void TDataModule1::ReConnect()
 {
-    kx::db::ConnectionParams p;
-    p.kind = kx::db::Kind::Embedded;
-    p.file = kx::session().AppDir + kx::IniReadString(kx::session().settingsPath, QStringLiteral("Database"), QStringLiteral("DbName"));
-    p.password = kx::CryptText(kx::IniReadString(kx::session().settingsPath, QStringLiteral("Database"), QStringLiteral("password")),
-                               kx::Decipher);
+    kx::db::ConfigFields fields = kx::db::readConfigFields(kx::session().settingsPath);
+    fields.embedded = true; // reconnecting is for the embedded file only
     try {
-        ADOConnection1.open(p);
+        ADOConnection1.open(kx::db::configConnectionParams(fields, kx::session().AppDir));
     } catch (const std::exception&) {
         ADOConnection1.close();
     }

@@ -46,10 +46,3 @@ public:
 
 // The single instance, created at start-up.
 extern TDataModule1* DataModule1;
-
-namespace kx {
-// The connection settings of section "Database" of the settings file: the
-// stored user name and password deciphered; the embedded file in the
-// program folder; the server's port from "port" (empty means 5432).
-db::ConnectionParams readDatabaseSettings();
-} // namespace kx

@@ -19,45 +19,41 @@ QString dbInitUsage()
         "(default: Kaixun.INI beside this program; \"admin\" when the setting is absent).\n");
 }
 
-std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QString* error)
+std::optional<db::ConnectionParams> parseConnectionArguments(const QStringList& args, QString* error,
+                                                             const ExtraOption& extra)
 {
-    DbInitOptions o;
+    db::ConnectionParams p;
     bool embedded = false, server = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto next = [&](QString* out) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("%1 needs a value").arg(a);
-                return false;
-            }
-            *out = args[++i];
-            return true;
-        };
-        QString v;
-        if (a == QLatin1String("--embedded")) {
-            if (!next(&o.params.file)) return std::nullopt;
+        const QString& name = args[i];
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(name);
+            return std::nullopt;
+        }
+        const QString value = args[++i];
+        if (name == QLatin1String("--embedded")) {
+            p.file = value;
             embedded = true;
-        } else if (a == QLatin1String("--server")) {
-            if (!next(&o.params.host)) return std::nullopt;
+        } else if (name == QLatin1String("--server")) {
+            p.host = value;
             server = true;
-        } else if (a == QLatin1String("--port")) {
-            if (!next(&v)) return std::nullopt;
+        } else if (name == QLatin1String("--port")) {
             bool ok = false;
-            o.params.port = v.toInt(&ok);
-            if (!ok || o.params.port <= 0 || o.params.port > 65535) {
-                *error = QStringLiteral("invalid port: %1").arg(v);
+            p.port = value.toInt(&ok);
+            if (!ok || p.port <= 0 || p.port > 65535) {
+                *error = QStringLiteral("invalid port: %1").arg(value);
                 return std::nullopt;
             }
-        } else if (a == QLatin1String("--user")) {
-            if (!next(&o.params.user)) return std::nullopt;
-        } else if (a == QLatin1String("--password")) {
-            if (!next(&o.params.password)) return std::nullopt;
-        } else if (a == QLatin1String("--database")) {
-            if (!next(&o.params.database)) return std::nullopt;
-        } else if (a == QLatin1String("--settings")) {
-            if (!next(&o.settingsFile)) return std::nullopt;
-        } else {
-            *error = QStringLiteral("unknown argument: %1").arg(a);
+        } else if (name == QLatin1String("--user")) {
+            p.user = value;
+        } else if (name == QLatin1String("--password")) {
+            p.password = value;
+        } else if (name == QLatin1String("--database")) {
+            p.database = value;
+        } else if (!extra) {
+            *error = QStringLiteral("unknown argument: %1").arg(name);
+            return std::nullopt;
+        } else if (!extra(name, value, error)) {
             return std::nullopt;
         }
     }
@@ -65,12 +61,29 @@ std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QStri
         *error = QStringLiteral("give exactly one of --embedded FILE or --server HOST");
         return std::nullopt;
     }
-    if (server && (o.params.user.isEmpty() || o.params.database.isEmpty())) {
+    if (server && (p.user.isEmpty() || p.database.isEmpty())) {
         *error = QStringLiteral("--server needs --user and --database");
         return std::nullopt;
     }
-    o.params.kind = embedded ? db::Kind::Embedded : db::Kind::Server;
-    o.params.createIfMissing = embedded;
+    p.kind = embedded ? db::Kind::Embedded : db::Kind::Server;
+    p.createIfMissing = embedded;
+    return p;
+}
+
+std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QString* error)
+{
+    DbInitOptions o;
+    const auto params = parseConnectionArguments(args, error, [&](const QString& name, const QString& value, QString* err) {
+        if (name != QLatin1String("--settings")) {
+            *err = QStringLiteral("unknown argument: %1").arg(name);
+            return false;
+        }
+        o.settingsFile = value;
+        return true;
+    });
+    if (!params)
+        return std::nullopt;
+    o.params = *params;
     return o;
 }
 

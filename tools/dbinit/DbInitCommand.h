@@ -5,9 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kx::tools {
+
+// A tool's own option (every option takes a value). Returns false, with
+// `error` set, for an option it does not know or a value it refuses.
+using ExtraOption = std::function<bool(const QString& name, const QString& value, QString* error)>;
+
+// The connection options shared by the database tools:
+// --embedded FILE [--password P] | --server HOST [--port N] --user U [--password P] --database D.
+// Other options go to `extra`. On a usage error returns nullopt and sets `error`.
+std::optional<db::ConnectionParams> parseConnectionArguments(const QStringList& args, QString* error,
+                                                             const ExtraOption& extra = {});
 
 // The parsed command line of kaixun-dbinit.
 struct DbInitOptions {
