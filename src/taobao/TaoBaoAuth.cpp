@@ -129,6 +129,88 @@ void takeText(const std::map<QString, QString>& pairs, const char* key, QString&
     if (it != pairs.end()) field = it->second;
 }
 
+
+// One attribute of a credentials or session file and the field it holds.
+// The tables below fix the attribute order for saving and loading alike.
+template <class T>
+struct XmlField {
+    enum Kind { Text, Secret, Number };
+    const char* name;
+    Kind kind;
+    QString T::*text;
+    int64_t T::*number;
+};
+
+template <class T>
+XmlField<T> textField(const char* name, QString T::*field, bool secret = false)
+{
+    return {name, secret ? XmlField<T>::Secret : XmlField<T>::Text, field, nullptr};
+}
+
+template <class T>
+XmlField<T> numberField(const char* name, int64_t T::*field)
+{
+    return {name, XmlField<T>::Number, nullptr, field};
+}
+
+// Reads the fields in table order; a malformed number raises after the
+// fields before it were taken.
+template <class T, size_t N>
+void readFields(const pugi::xml_node& root, T& object, const XmlField<T> (&table)[N])
+{
+    for (const XmlField<T>& f : table) {
+        switch (f.kind) {
+        case XmlField<T>::Text: object.*f.text = attr(root, f.name); break;
+        case XmlField<T>::Secret: object.*f.text = ReadSecret(attr(root, f.name)); break;
+        case XmlField<T>::Number: object.*f.number = readInt64(root, f.name); break;
+        }
+    }
+}
+
+template <class T, size_t N>
+void writeFields(pugi::xml_node& root, const T& object, const XmlField<T> (&table)[N])
+{
+    for (const XmlField<T>& f : table) {
+        switch (f.kind) {
+        case XmlField<T>::Text: setAttr(root, f.name, object.*f.text); break;
+        case XmlField<T>::Secret: setSecretAttr(root, f.name, object.*f.text); break;
+        case XmlField<T>::Number: setAttr(root, f.name, QString::number(object.*f.number)); break;
+        }
+    }
+}
+
+using SessionField = XmlField<TTaoBaoSession>;
+const SessionField SessionFields[] = {
+    textField("Top_Session", &TTaoBaoSession::FSessionKey, true),
+    textField("Top_AppKey", &TTaoBaoSession::FAppKey),
+    textField("Top_Parameters", &TTaoBaoSession::FParameters, true),
+    textField("Top_Sign", &TTaoBaoSession::FSign),
+    numberField("Top_Parameters_TS", &TTaoBaoSession::FTS),
+    numberField("Top_Parameters_IFrame", &TTaoBaoSession::FIFrame),
+    numberField("Top_Parameters_Expires_In", &TTaoBaoSession::FExpiresIn),
+    textField("Top_Parameters_Refresh_Token", &TTaoBaoSession::FRefreshTokenValue, true),
+    numberField("Top_Parameters_R1_Expires_In", &TTaoBaoSession::FR1ExpiresIn),
+    numberField("Top_Parameters_R2_Expires_In", &TTaoBaoSession::FR2ExpiresIn),
+    numberField("Top_Parameters_W1_Expires_In", &TTaoBaoSession::FW1ExpiresIn),
+    numberField("Top_Parameters_W2_Expires_In", &TTaoBaoSession::FW2ExpiresIn),
+    textField("Top_Parameters_Visitor_ID", &TTaoBaoSession::FVisitorId),
+    textField("Top_Parameters_Visitor_Nick", &TTaoBaoSession::FVisitorNick),
+    numberField("Top_Parameters_Visitor_Role", &TTaoBaoSession::FVisitorRole),
+    textField("Top_Parameters_Sub_Visitor_ID", &TTaoBaoSession::FSubVisitorId),
+    textField("Top_Parameters_Sub_TaoBao_User_Nick", &TTaoBaoSession::FSubTaoBaoUserNick),
+    numberField("Top_Parameters_Re_Expires_In", &TTaoBaoSession::FReExpiresIn),
+};
+
+const XmlField<TTaoBaoAuth> AuthFields[] = {
+    textField("AppKey", &TTaoBaoAuth::FAppKey),
+    textField("AppSecret", &TTaoBaoAuth::FAppSecret, true),
+    textField("APIUrl", &TTaoBaoAuth::FAPIUrl),
+    textField("SessionUrl", &TTaoBaoAuth::FSessionUrl),
+    textField("CallBackUrl", &TTaoBaoAuth::FCallBackUrl),
+    textField("AuthCodeUrl", &TTaoBaoAuth::FAuthCodeUrl),
+    textField("StreamUrl", &TTaoBaoAuth::FStreamUrl),
+};
+
 } // namespace
 
 QByteArray CallbackSign(const QString& appKey, const QString& parameters, const QString& session,
@@ -174,24 +256,7 @@ bool TTaoBaoSession::LoadFromXmlFile(const QString& fileName)
     try {
         const pugi::xml_document doc = loadDocument(fileName);
         const pugi::xml_node root = doc.document_element();
-        FSessionKey = ReadSecret(attr(root, "Top_Session"));
-        FAppKey = attr(root, "Top_AppKey");
-        FParameters = ReadSecret(attr(root, "Top_Parameters"));
-        FSign = attr(root, "Top_Sign");
-        FTS = readInt64(root, "Top_Parameters_TS");
-        FIFrame = readInt64(root, "Top_Parameters_IFrame");
-        FExpiresIn = readInt64(root, "Top_Parameters_Expires_In");
-        FRefreshTokenValue = ReadSecret(attr(root, "Top_Parameters_Refresh_Token"));
-        FR1ExpiresIn = readInt64(root, "Top_Parameters_R1_Expires_In");
-        FR2ExpiresIn = readInt64(root, "Top_Parameters_R2_Expires_In");
-        FW1ExpiresIn = readInt64(root, "Top_Parameters_W1_Expires_In");
-        FW2ExpiresIn = readInt64(root, "Top_Parameters_W2_Expires_In");
-        FVisitorId = attr(root, "Top_Parameters_Visitor_ID");
-        FVisitorNick = attr(root, "Top_Parameters_Visitor_Nick");
-        FVisitorRole = readInt64(root, "Top_Parameters_Visitor_Role");
-        FSubVisitorId = attr(root, "Top_Parameters_Sub_Visitor_ID");
-        FSubTaoBaoUserNick = attr(root, "Top_Parameters_Sub_TaoBao_User_Nick");
-        FReExpiresIn = readInt64(root, "Top_Parameters_Re_Expires_In");
+        readFields(root, *this, SessionFields);
         FIssuedAt = root.attribute("Top_Parameters_DateTime") ? attr(root, "Top_Parameters_DateTime")
                                                                : QStringLiteral("0");
         return true;
@@ -206,25 +271,7 @@ bool TTaoBaoSession::SaveToXmlFile(const QString& fileName) const
     try {
         pugi::xml_document doc;
         pugi::xml_node root = newDocument(doc);
-        auto num = [&](const char* name, int64_t v) { setAttr(root, name, QString::number(v)); };
-        setSecretAttr(root, "Top_Session", FSessionKey);
-        setAttr(root, "Top_AppKey", FAppKey);
-        setSecretAttr(root, "Top_Parameters", FParameters);
-        setAttr(root, "Top_Sign", FSign);
-        num("Top_Parameters_TS", FTS);
-        num("Top_Parameters_IFrame", FIFrame);
-        num("Top_Parameters_Expires_In", FExpiresIn);
-        setSecretAttr(root, "Top_Parameters_Refresh_Token", FRefreshTokenValue);
-        num("Top_Parameters_R1_Expires_In", FR1ExpiresIn);
-        num("Top_Parameters_R2_Expires_In", FR2ExpiresIn);
-        num("Top_Parameters_W1_Expires_In", FW1ExpiresIn);
-        num("Top_Parameters_W2_Expires_In", FW2ExpiresIn);
-        setAttr(root, "Top_Parameters_Visitor_ID", FVisitorId);
-        setAttr(root, "Top_Parameters_Visitor_Nick", FVisitorNick);
-        num("Top_Parameters_Visitor_Role", FVisitorRole);
-        setAttr(root, "Top_Parameters_Sub_Visitor_ID", FSubVisitorId);
-        setAttr(root, "Top_Parameters_Sub_TaoBao_User_Nick", FSubTaoBaoUserNick);
-        num("Top_Parameters_Re_Expires_In", FReExpiresIn);
+        writeFields(root, *this, SessionFields);
         setAttr(root, "Top_Parameters_DateTime", FIssuedAt);
         saveDocument(doc, fileName);
         return true;
@@ -341,24 +388,13 @@ TTaoBaoAuth::~TTaoBaoAuth() = default;
 
 bool TTaoBaoAuth::LoadFromXmlFile(const QString& fileName)
 {
-    FAppSecret.clear();
-    FAppKey.clear();
-    FAPIUrl.clear();
-    FSessionUrl.clear();
-    FCallBackUrl.clear();
-    FAuthCodeUrl.clear();
-    FStreamUrl.clear();
+    for (const auto& f : AuthFields)
+        (this->*f.text).clear();
     if (!QFileInfo::exists(fileName)) return true; // not configured yet
     try {
         const pugi::xml_document doc = loadDocument(fileName);
         const pugi::xml_node root = doc.document_element();
-        FAppKey = attr(root, "AppKey");
-        FAppSecret = ReadSecret(attr(root, "AppSecret"));
-        FAPIUrl = attr(root, "APIUrl");
-        FSessionUrl = attr(root, "SessionUrl");
-        FCallBackUrl = attr(root, "CallBackUrl");
-        FAuthCodeUrl = attr(root, "AuthCodeUrl");
-        FStreamUrl = attr(root, "StreamUrl");
+        readFields(root, *this, AuthFields);
         return true;
     } catch (const std::exception& e) {
         logFailure(e, fileName, "TTaoBaoAuth.LoadFromXmlFile");
@@ -371,13 +407,7 @@ bool TTaoBaoAuth::SaveToXmlFile(const QString& fileName) const
     try {
         pugi::xml_document doc;
         pugi::xml_node root = newDocument(doc);
-        setAttr(root, "AppKey", FAppKey);
-        setSecretAttr(root, "AppSecret", FAppSecret);
-        setAttr(root, "APIUrl", FAPIUrl);
-        setAttr(root, "SessionUrl", FSessionUrl);
-        setAttr(root, "CallBackUrl", FCallBackUrl);
-        setAttr(root, "AuthCodeUrl", FAuthCodeUrl);
-        setAttr(root, "StreamUrl", FStreamUrl);
+        writeFields(root, *this, AuthFields);
         saveDocument(doc, fileName);
         return true;
     } catch (const std::exception& e) {
