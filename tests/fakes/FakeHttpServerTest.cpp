@@ -105,7 +105,8 @@ TEST(FakeHttpServer, KeepsConnectionAliveUntilClientAsksToClose)
     server.Start();
     RawClient client(server.Port());
     // Two requests in one write (pipelined), then a third that closes.
-    ASSERT_TRUE(client.Send("POST /1 HTTP/1.1\r\nContent-Length: 1\r\n\r\naPOST /2 HTTP/1.1\r\nContent-Length: 1\r\n\r\nb"));
+    ASSERT_TRUE(client.Send("POST /1 HTTP/1.1\r\nContent-Length: 1\r\n\r\na"
+                            "POST /2 HTTP/1.1\r\nContent-Length: 1\r\n\r\nb"));
     EXPECT_EQ(client.ReadResponse().Body, "a");
     EXPECT_EQ(client.ReadResponse().Body, "b");
     ASSERT_TRUE(client.Send("GET /3 HTTP/1.1\r\nConnection: close\r\n\r\n"));
@@ -142,14 +143,9 @@ TEST(FakeHttpServer, CurlReusesOneConnectionForTwoRequests)
 {
     FakeHttpServer server(EchoBody);
     server.Start();
-    CURL* curl = curl_easy_init();
-    ASSERT_NE(curl, nullptr);
-    const QByteArray url = (server.BaseUrl() + "/again").toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-    EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
-    EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
-    curl_easy_cleanup(curl);
+    CurlSession session;
+    EXPECT_EQ(session.Perform(server.BaseUrl() + "/again").Code, CURLE_OK);
+    EXPECT_EQ(session.Perform(server.BaseUrl() + "/again").Code, CURLE_OK);
     EXPECT_EQ(server.RequestCount(), 2u);
     EXPECT_EQ(server.ConnectionCount(), 1);
 }

@@ -122,7 +122,7 @@ bool RawClient::PeerClosed(int timeoutMs)
 
 namespace {
 
-size_t AppendBody(char* data, size_t size, size_t count, void* target)
+size_t Append(char* data, size_t size, size_t count, void* target)
 {
     static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
     return size * count;
@@ -130,24 +130,38 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
 
 } // namespace
 
-CurlReply CurlPerform(const QString& url, const std::function<void(CURL*)>& configure)
+CurlSession::CurlSession() : FCurl(curl_easy_init())
+{
+}
+
+CurlSession::~CurlSession()
+{
+    curl_easy_cleanup(FCurl);
+}
+
+CurlReply CurlSession::Perform(const QString& url, const std::function<void(CURL*)>& configure)
 {
     CurlReply reply;
-    CURL* curl = curl_easy_init();
-    if (!curl)
+    if (!FCurl)
         return reply;
     const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
+    curl_easy_setopt(FCurl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(FCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(FCurl, CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &Append);
+    curl_easy_setopt(FCurl, CURLOPT_WRITEDATA, &reply.Body);
+    curl_easy_setopt(FCurl, CURLOPT_HEADERFUNCTION, &Append);
+    curl_easy_setopt(FCurl, CURLOPT_HEADERDATA, &reply.Headers);
     if (configure)
-        configure(curl);
-    reply.Code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
-    curl_easy_cleanup(curl);
+        configure(FCurl);
+    reply.Code = curl_easy_perform(FCurl);
+    curl_easy_getinfo(FCurl, CURLINFO_RESPONSE_CODE, &reply.Status);
     return reply;
+}
+
+CurlReply CurlPerform(const QString& url, const std::function<void(CURL*)>& configure)
+{
+    return CurlSession().Perform(url, configure);
 }
 
 } // namespace kx::test

@@ -46,11 +46,29 @@ private:
 struct CurlReply {
     CURLcode Code = CURLE_FAILED_INIT;
     long Status = 0;
+    QByteArray Headers; // the header lines of every reply, CRLF included
     QByteArray Body;
 };
 
-// Performs one transfer of `url`; `configure` adds options (method, body,
-// TLS settings) to the easy handle before it runs.
+// One easy handle for several transfers, so that libcurl keeps its
+// connection alive between them.
+class CurlSession {
+public:
+    CurlSession();
+    ~CurlSession();
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+
+    // Performs one transfer of `url`; `configure` adds options (method,
+    // body, TLS settings) to the handle before it runs. Options stay set
+    // for later transfers.
+    CurlReply Perform(const QString& url, const std::function<void(CURL*)>& configure = {});
+
+private:
+    CURL* FCurl;
+};
+
+// One transfer on a handle of its own.
 CurlReply CurlPerform(const QString& url, const std::function<void(CURL*)>& configure = {});
 
 } // namespace kx::test
