@@ -3,9 +3,9 @@
 #include "net/Log.h"
 #include "taobao/SecretStore.h"
 #include "taobao/TopDateTime.h"
+#include "taobao/XmlFile.h"
 #include "text/Gbk.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -43,24 +43,6 @@ std::map<QString, QString> splitPairs(const QString& text)
         pairs.emplace(pair.left(eq), pair.mid(eq + 1));
     }
     return pairs;
-}
-
-// The files are GBK with a "GB2312" declaration; a file without such a
-// declaration is taken as UTF-8.
-pugi::xml_document loadDocument(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open the file");
-    const QByteArray bytes = f.readAll();
-    const QByteArray head = bytes.left(200).toLower();
-    const bool gbk = head.startsWith("<?xml") && (head.contains("gb2312") || head.contains("gbk") || head.contains("gb18030"));
-    const QByteArray utf8 = gbk ? text::fromGbk(bytes).toUtf8() : bytes;
-    pugi::xml_document doc;
-    const pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                                                     pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
-    if (!r) throw std::runtime_error(std::string("malformed XML: ") + r.description());
-    if (!doc.document_element()) throw std::runtime_error("no root element");
-    return doc;
 }
 
 pugi::xml_node newDocument(pugi::xml_document& doc)
@@ -254,7 +236,7 @@ bool TTaoBaoSession::LoadFromXmlFile(const QString& fileName)
     Clear();
     if (!QFileInfo::exists(fileName)) return false; // no session yet: nothing to log
     try {
-        const pugi::xml_document doc = loadDocument(fileName);
+        const pugi::xml_document doc = LoadXmlFile(fileName);
         const pugi::xml_node root = doc.document_element();
         readFields(root, *this, SessionFields);
         FIssuedAt = root.attribute("Top_Parameters_DateTime") ? attr(root, "Top_Parameters_DateTime")
@@ -392,7 +374,7 @@ bool TTaoBaoAuth::LoadFromXmlFile(const QString& fileName)
         (this->*f.text).clear();
     if (!QFileInfo::exists(fileName)) return true; // not configured yet
     try {
-        const pugi::xml_document doc = loadDocument(fileName);
+        const pugi::xml_document doc = LoadXmlFile(fileName);
         const pugi::xml_node root = doc.document_element();
         readFields(root, *this, AuthFields);
         return true;

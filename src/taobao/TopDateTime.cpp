@@ -1,10 +1,15 @@
 #include "taobao/TopDateTime.h"
 
+#include <array>
+#include <cstdint>
+
 namespace kx::taobao {
 
 QDateTime ZeroDateTime()
 {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    // Built once: every record field starts as a copy of it.
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
 }
 
 QString FormatTopDateTime(const QDateTime& value)
@@ -22,6 +27,66 @@ QDateTime ParseTopDateTime(const QString& text)
     const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
     if (d.isValid()) return QDateTime(d, QTime(0, 0));
     return ZeroDateTime();
+}
+
+namespace {
+
+// `count` decimal digits at `at`; -1 when any is not a digit.
+int Digits(std::string_view s, size_t at, size_t count)
+{
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        const unsigned digit = unsigned(s[i]) - unsigned('0');
+        if (digit > 9) return -1;
+        value = value * 10 + int(digit);
+    }
+    return value;
+}
+
+// The local zone's offset from UTC for one local hour, remembered per
+// thread. Offsets change only at whole or half hours in practice, and a
+// reply's date-times cluster in few hours, so nearly every lookup hits.
+int LocalOffsetSeconds(const QDate& date, int hour)
+{
+    struct Entry {
+        int64_t key = INT64_MIN;
+        int offset = 0;
+    };
+    thread_local std::array<Entry, 1024> cache;
+    const int64_t key = date.toJulianDay() * 24 + hour;
+    Entry& entry = cache[size_t(uint64_t(key) % cache.size())];
+    if (entry.key != key) {
+        entry.key = key;
+        const QDateTime local(date, QTime(hour, 0));
+        // An hour skipped by a daylight-saving change has no local time of
+        // its own: take the offset in force at that wall-clock time read as UTC.
+        entry.offset = local.isValid()
+                           ? local.offsetFromUtc()
+                           : QDateTime::fromMSecsSinceEpoch(QDateTime(date, QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch())
+                                 .offsetFromUtc();
+    }
+    return entry.offset;
+}
+
+} // namespace
+
+bool TryParseTopDateTime(std::string_view text, QDateTime& value)
+{
+    if (text.size() != 10 && text.size() != 19) return false;
+    if (text[4] != '-' || text[7] != '-') return false;
+    const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+    if (year < 1 || month < 0 || day < 0 || !QDate::isValid(year, month, day)) return false;
+    int hour = 0, minute = 0, second = 0;
+    if (text.size() == 19) {
+        if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
+        hour = Digits(text, 11, 2);
+        minute = Digits(text, 14, 2);
+        second = Digits(text, 17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+    }
+    const QDate date(year, month, day);
+    value = QDateTime(date, QTime(hour, minute, second), Qt::OffsetFromUTC, LocalOffsetSeconds(date, hour));
+    return true;
 }
 
 } // namespace kx::taobao

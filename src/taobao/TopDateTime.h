@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string_view>
+
 namespace kx::taobao {
 
 // "yyyy-MM-dd hh:mm:ss", or the date alone when the time is 00:00:00.
@@ -11,5 +13,18 @@ QString FormatTopDateTime(const QDateTime& value);
 // zero date-time 1899-12-30 00:00 (so such a session counts as issued long ago).
 QDateTime ParseTopDateTime(const QString& text);
 QDateTime ZeroDateTime();
+
+// Strict and fast reader for the date-times of platform replies: exactly
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", a real calendar date and a time of
+// day; anything else (an empty text included) returns false and leaves
+// `value` alone.
+//
+// The value is the local wall-clock time, carried as the local zone's UTC
+// offset at that moment (Qt::OffsetFromUTC) rather than as Qt::LocalTime:
+// date(), time(), formatting, comparisons and secsTo() give the same answers,
+// but building a Qt::LocalTime value asks the C library for the zone each
+// time (microseconds), which would dominate reading a page of trades. The
+// offset is looked up once per local hour and thread.
+bool TryParseTopDateTime(std::string_view text, QDateTime& value);
 
 } // namespace kx::taobao
