@@ -135,7 +135,11 @@ QByteArray TIdHttpControl::Perform(const QString& address, const TParamFileItems
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!FCaFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, FCaFile.toUtf8().constData());
+    if (!FCaFile.isEmpty()) {
+        // Exactly these anchors: the system's certificate folder is left out.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, FCaFile.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (mime) {
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());

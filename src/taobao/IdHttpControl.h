@@ -31,7 +31,8 @@ public:
     void HttpPost(const QString& address, QString& response, const QString& tag,
                   const TParamFileItems& files) override;
 
-    // Trusted certificates for tests; empty means the system store.
+    // The only trusted certificates (PEM), for tests; empty means the
+    // system store.
     void SetCaFile(const QString& path) { FCaFile = path; }
     // Where replies are dumped; empty means the program folder's "temp".
     void SetDumpFolder(const QString& folder) { FDumpFolder = folder; }
