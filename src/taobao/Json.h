@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -104,5 +105,13 @@ private:
 // Never throws. Safe to call from several threads at once.
 JsonValue ParseJson(std::string_view utf8, QString* error = nullptr);
 JsonValue ParseJson(const QString& text, QString* error = nullptr);
+inline JsonValue ParseJson(const char* utf8, QString* error = nullptr)
+{
+    return ParseJson(std::string_view(utf8), error);
+}
+inline JsonValue ParseJson(const QByteArray& utf8, QString* error = nullptr)
+{
+    return ParseJson(std::string_view(utf8.constData(), size_t(utf8.size())), error);
+}
 
 } // namespace kx::taobao

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kx::taobao {
 
@@ -43,29 +44,39 @@ int Digits(std::string_view s, size_t at, size_t count)
     return value;
 }
 
-// The local zone's offset from UTC for one local hour, remembered per
-// thread. Offsets change only at whole or half hours in practice, and a
-// reply's date-times cluster in few hours, so nearly every lookup hits.
-int LocalOffsetSeconds(const QDate& date, int hour)
+// The local zone's offset from UTC at the start of a day, asked of the C
+// library through Qt (slow: microseconds).
+int OffsetAtStartOf(const QDate& date)
 {
-    struct Entry {
-        int64_t key = INT64_MIN;
+    const QDateTime local(date, QTime(0, 0));
+    if (local.isValid()) return local.offsetFromUtc();
+    // A midnight skipped by a daylight-saving change has no local time of its
+    // own: take the offset in force at that wall-clock time read as UTC.
+    return QDateTime::fromMSecsSinceEpoch(QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()).offsetFromUtc();
+}
+
+// The offset of a local day when it is the same all day, remembered per
+// thread. A day that starts with the offset the next day starts with has no
+// change in between (zones change at most twice a year); for the few days
+// with a change there is none. Replies span days to months, so the table of
+// 4096 days holds them all.
+std::optional<int> UniformOffsetOf(const QDate& date)
+{
+    struct Day {
+        int64_t julianDay = INT64_MIN;
         int offset = 0;
+        bool uniform = false;
     };
-    thread_local std::array<Entry, 1024> cache;
-    const int64_t key = date.toJulianDay() * 24 + hour;
-    Entry& entry = cache[size_t(uint64_t(key) % cache.size())];
-    if (entry.key != key) {
-        entry.key = key;
-        const QDateTime local(date, QTime(hour, 0));
-        // An hour skipped by a daylight-saving change has no local time of
-        // its own: take the offset in force at that wall-clock time read as UTC.
-        entry.offset = local.isValid()
-                           ? local.offsetFromUtc()
-                           : QDateTime::fromMSecsSinceEpoch(QDateTime(date, QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch())
-                                 .offsetFromUtc();
+    thread_local std::array<Day, 4096> days;
+    const int64_t julianDay = date.toJulianDay();
+    Day& day = days[size_t(uint64_t(julianDay) % days.size())];
+    if (day.julianDay != julianDay) {
+        day.julianDay = julianDay;
+        day.offset = OffsetAtStartOf(date);
+        day.uniform = OffsetAtStartOf(date.addDays(1)) == day.offset;
     }
-    return entry.offset;
+    if (!day.uniform) return std::nullopt;
+    return day.offset;
 }
 
 } // namespace
@@ -85,7 +96,10 @@ bool TryParseTopDateTime(std::string_view text, QDateTime& value)
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
     }
     const QDate date(year, month, day);
-    value = QDateTime(date, QTime(hour, minute, second), Qt::OffsetFromUTC, LocalOffsetSeconds(date, hour));
+    const QTime time(hour, minute, second);
+    const std::optional<int> offset = UniformOffsetOf(date);
+    // On the day of a daylight-saving change Qt works the local time out itself.
+    value = offset ? QDateTime(date, time, Qt::OffsetFromUTC, *offset) : QDateTime(date, time);
     return true;
 }
 

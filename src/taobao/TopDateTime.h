@@ -20,11 +20,12 @@ QDateTime ZeroDateTime();
 // `value` alone.
 //
 // The value is the local wall-clock time, carried as the local zone's UTC
-// offset at that moment (Qt::OffsetFromUTC) rather than as Qt::LocalTime:
+// offset on that day (Qt::OffsetFromUTC) rather than as Qt::LocalTime:
 // date(), time(), formatting, comparisons and secsTo() give the same answers,
 // but building a Qt::LocalTime value asks the C library for the zone each
 // time (microseconds), which would dominate reading a page of trades. The
-// offset is looked up once per local hour and thread.
+// offset is looked up once per day and thread; on the day of a daylight-saving
+// change the value is built as Qt::LocalTime.
 bool TryParseTopDateTime(std::string_view text, QDateTime& value);
 
 } // namespace kx::taobao
