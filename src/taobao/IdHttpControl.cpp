@@ -76,9 +76,30 @@ TIdHttpControl::TIdHttpControl() : FHandle(std::make_unique<Handle>())
     initCurlOnce();
     FHandle->curl = curl_easy_init();
     if (!FHandle->curl) throw THttpError(QStringLiteral("cannot create the HTTP client"));
+    // What every exchange of this control shares.
+    CURL* curl = FHandle->curl;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendReply);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    // An empty proxy also overrides the proxy environment variables.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    // Cookie engine on, in memory only.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 TIdHttpControl::~TIdHttpControl() = default;
+
+void TIdHttpControl::SetCaFile(const QString& path)
+{
+    if (path.isEmpty()) return;
+    FCaFile = path;
+    // Exactly these anchors: the system's certificate folder is left out.
+    curl_easy_setopt(FHandle->curl, CURLOPT_CAINFO, path.toUtf8().constData());
+    curl_easy_setopt(FHandle->curl, CURLOPT_CAPATH, nullptr);
+}
 
 void TIdHttpControl::HttpGet(const QString& address, const QString& tag, QString& response)
 {
@@ -114,32 +135,26 @@ QByteArray TIdHttpControl::Perform(const QString& address, const TParamFileItems
 
     QByteArray reply;
     char errorText[CURL_ERROR_SIZE] = {};
-    // After each exchange every option goes back to its default, so the
-    // handle keeps no pointer into this call's buffers; reset keeps live
-    // connections and the cookies.
-    struct ResetAfter {
+    // After each exchange the options that point into this call's buffers
+    // are cleared, so the handle keeps nothing dangling. (curl_easy_reset
+    // would be simpler, but libcurl 7.88 leaks the cookie-file setting on
+    // every reset, and clearing that setting throws the cookies away.)
+    struct ClearAfter {
         CURL* curl;
-        ~ResetAfter() { curl_easy_reset(curl); }
-    } resetAfter{curl}; // declared last: runs before the buffers above die
+        ~ClearAfter()
+        {
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+    } clearAfter{curl}; // declared last: runs before the buffers above die
 
     curl_easy_setopt(curl, CURLOPT_URL, address.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    // An empty proxy also overrides the proxy environment variables.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    // Cookie engine on, in memory only.
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!FCaFile.isEmpty()) {
-        // Exactly these anchors: the system's certificate folder is left out.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, FCaFile.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (mime) {
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());

@@ -31,9 +31,10 @@ public:
     void HttpPost(const QString& address, QString& response, const QString& tag,
                   const TParamFileItems& files) override;
 
-    // The only trusted certificates (PEM), for tests; empty means the
-    // system store.
-    void SetCaFile(const QString& path) { FCaFile = path; }
+    // The only trusted certificates (PEM), for tests. Without it the
+    // system store is used; once set, a control keeps its file (an empty
+    // path changes nothing).
+    void SetCaFile(const QString& path);
     // Where replies are dumped; empty means the program folder's "temp".
     void SetDumpFolder(const QString& folder) { FDumpFolder = folder; }
     QString DumpFolder() const;

@@ -29,6 +29,11 @@ protected:
     // the error.
     QString fetch(const TestCertificate& leaf, const QString& host = QStringLiteral("127.0.0.1"))
     {
+        return fetchWith(http, leaf, host);
+    }
+    QString fetchWith(TIdHttpControl& control, const TestCertificate& leaf,
+                      const QString& host = QStringLiteral("127.0.0.1"))
+    {
         const QString cert = dir.file(QStringLiteral("leaf%1.pem").arg(++files));
         const QString key = dir.file(QStringLiteral("leaf%1.key").arg(files));
         EXPECT_TRUE(leaf.WriteCertificate(cert) && leaf.WriteKey(key));
@@ -36,7 +41,7 @@ protected:
         server.StartTls(cert, key);
         QString response;
         try {
-            http.HttpGet(QStringLiteral("https://%1:%2/router/rest?session=k").arg(host).arg(server.Port()),
+            control.HttpGet(QStringLiteral("https://%1:%2/router/rest?session=k").arg(host).arg(server.Port()),
                          QStringLiteral("tls"), response);
         } catch (const THttpError& e) {
             return QStringLiteral("refused: ") + QString::fromUtf8(e.what());
@@ -96,7 +101,9 @@ TEST_F(Tls, BadCertificatesAreRefused)
 
 TEST_F(Tls, WithoutACaFileTheSystemStoreDoesNotTrustTheTestCa)
 {
-    http.SetCaFile(QString());
+    TIdHttpControl systemStore;
+    systemStore.SetDumpFolder(dir.file("temp"));
+    systemStore.SetCaFile(QString());
     const TestCertificate leaf(leafOptions(), &ca);
-    EXPECT_TRUE(fetch(leaf).startsWith(QStringLiteral("refused: ")));
+    EXPECT_TRUE(fetchWith(systemStore, leaf).startsWith(QStringLiteral("refused: ")));
 }
