@@ -21,7 +21,8 @@ const TJsonFieldTable<TOnSaleItem>& OnSaleItemFields()
         F(num_iid), F(cid), F(num), F(valid_thru), F(postage_id),
         F(list_time), F(delist_time), F(modified),
         F(has_discount), F(has_invoice), F(has_warranty), F(has_showcase),
-        F(title), F(nick), F(type), F(seller_cids), F(props), F(price), F(approve_status),    };
+        F(title), F(nick), F(type), F(seller_cids), F(props), F(price), F(approve_status),
+    };
     return table;
 }
 #undef F
@@ -40,7 +41,8 @@ const TJsonFieldTable<TItem>& ItemFields()
         F(detail_url), F(title), F(nick), F(type), F(desc), F(props_name), F(promoted_service), F(public_alias),
         F(template_id), F(features), F(global_stock_type), F(seller_cids), F(props), F(input_pids), F(input_str),
         F(pic_url), F(stuff_status), F(price), F(post_fee), F(express_fee), F(ems_fee), F(freight_payer),
-        F(increment), F(approve_status), F(outer_id), F(second_kill), F(auto_fill), F(wap_desc), F(wap_detail_url),        {"location", [](TItem& item, const JsonValue& location) { item.location.ParseFromJson(location); }},
+        F(increment), F(approve_status), F(outer_id), F(second_kill), F(auto_fill), F(wap_desc), F(wap_detail_url),
+        {"location", [](TItem& item, const JsonValue& location) { item.location.ParseFromJson(location); }},
     };
     return table;
 }

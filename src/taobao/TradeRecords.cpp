@@ -15,7 +15,8 @@ const TJsonFieldTable<TOrder>& OrderFields()
         F(is_oversold), F(is_service_order), F(buyer_rate), F(seller_rate),
         F(status), F(title), F(price), F(total_fee), F(payment), F(discount_fee), F(adjust_fee), F(sku_id),
         F(sku_properties_name), F(outer_sku_id), F(outer_iid), F(order_from), F(item_meal_name), F(pic_path),
-        F(seller_nick), F(buyer_nick), F(refund_status), F(snapshot_url), F(snapshot), F(seller_type),    };
+        F(seller_nick), F(buyer_nick), F(refund_status), F(snapshot_url), F(snapshot), F(seller_type),
+    };
     return table;
 }
 #undef F
@@ -36,7 +37,8 @@ const TJsonFieldTable<TTrade>& TradeFields()
         F(receiver_address), F(receiver_zip), F(receiver_mobile), F(receiver_phone), F(seller_nick), F(seller_memo),
         F(seller_alipay_no), F(seller_mobile), F(seller_phone), F(seller_name), F(seller_email), F(alipay_no),
         F(alipay_url), F(alipay_warn_msg), F(invoice_name), F(area_id), F(nut_feature), F(mark_desc), F(eticket_ext),
-        F(shipping_type), F(trade_from), F(trade_memo), F(pic_path), F(snapshot_url), F(snapshot), F(promotion),        {"orders", [](TTrade& trade, const JsonValue& orders) { ParseObjectArray(orders.O("order"), trade.orders); }},
+        F(shipping_type), F(trade_from), F(trade_memo), F(pic_path), F(snapshot_url), F(snapshot), F(promotion),
+        {"orders", [](TTrade& trade, const JsonValue& orders) { ParseObjectArray(orders.O("order"), trade.orders); }},
     };
     return table;
 }

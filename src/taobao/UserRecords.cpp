@@ -15,7 +15,8 @@ const TJsonFieldTable<TUser>& UserFields()
         F(has_more_pic), F(consumer_protection), F(liangpin), F(sign_food_seller_promise), F(has_shop),
         F(is_lightning_consignment), F(has_sub_stock), F(is_golden_seller), F(magazine_subscribe), F(online_gaming),
         F(uid), F(nick), F(sex), F(type), F(auto_repost), F(promoted_type), F(status), F(alipay_bind), F(avatar),
-        F(vip_info), F(email), F(vertical_market),    };
+        F(vip_info), F(email), F(vertical_market),
+    };
     return table;
 }
 #undef F
