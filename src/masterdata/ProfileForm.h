@@ -72,10 +72,6 @@ private:
     ProfileControls c_;
 };
 
-} // namespace kx::masterdata
-
-namespace kx::masterdata {
-
 // The shared controls of a picker form generated from its .ui file (the
 // four forms give them the same names).
 template <class Form>

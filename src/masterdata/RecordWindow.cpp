@@ -289,11 +289,6 @@ void TRecordWindow::reload(const ListRequest& request, const QVariant& keepId)
     rowChanged();
 }
 
-void TRecordWindow::reloadKeepingRow()
-{
-    reload(lastRequest_, current(QStringLiteral("ID")));
-}
-
 void TRecordWindow::cancelChanges()
 {
     rowEdited_ = false;

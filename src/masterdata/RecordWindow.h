@@ -161,7 +161,6 @@ private:
     void clearPictureView();
     void dropPreview();
     void reload(const ListRequest& request, const QVariant& keepId = {});
-    void reloadKeepingRow();
     void cancelChanges();
     bool changedBeyondBoundFields() const;
     QString boxValue(const QString& column) const;
