@@ -38,6 +38,34 @@ Widget* fieldBox(QObject* window, const QString& name)
 
 } // namespace
 
+QWidget* TRecordWindow::FieldBox::widget() const
+{
+    return edit ? static_cast<QWidget*>(edit) : combo;
+}
+
+QString TRecordWindow::FieldBox::text() const
+{
+    if (edit)
+        return edit->text();
+    return combo ? combo->currentText() : QString();
+}
+
+void TRecordWindow::FieldBox::setText(const QString& text) const
+{
+    if (edit)
+        edit->setText(text);
+    else if (combo)
+        combo->setEditText(text);
+}
+
+void TRecordWindow::FieldBox::clear() const
+{
+    if (edit)
+        edit->clear();
+    else if (combo)
+        combo->setEditText(QString());
+}
+
 TRecordWindow::TRecordWindow(RecordWindowConfig config, QWidget* parent)
     : QDialog(parent), config_(std::move(config)), store_(config_)
 {
@@ -94,31 +122,33 @@ void TRecordWindow::bind(const RecordControls& controls)
     c_.filter->installEventFilter(this);
     c_.picture->installEventFilter(this);
 
-    // A typed change of a bound box puts the row into editing.
     for (const RecordField& field : config_.fields) {
-        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
-            connect(edit, &QLineEdit::textEdited, this, [this] { rowEdited_ = true; });
-        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
-            connect(combo, &QComboBox::currentTextChanged, this, [this] {
+        FieldBox box{field, fieldBox<QLineEdit>(this, field.box), nullptr, fieldBox<QLineEdit>(this, field.mask)};
+        if (!box.edit)
+            box.combo = fieldBox<QComboBox>(this, field.box);
+        // A typed change of a bound box puts the row into editing.
+        if (box.edit)
+            connect(box.edit, &QLineEdit::textEdited, this, [this] { rowEdited_ = true; });
+        else if (box.combo)
+            connect(box.combo, &QComboBox::currentTextChanged, this, [this] {
                 if (!filling_)
                     rowEdited_ = true;
             });
-        QWidget* box = fieldBox<QWidget>(this, field.box);
-        if (field.kind == FieldKind::Money) {
+        if (box.field.kind == FieldKind::Money) {
             // Digits, thousands separators and at most the column's four decimals.
-            auto* edit = fieldBox<QLineEdit>(this, field.box);
-            edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("-?[0-9,]*(\\.[0-9]{0,4})?")), edit));
-            edit->installEventFilter(this);
+            box.edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("-?[0-9,]*(\\.[0-9]{0,4})?")), box.edit));
+            box.edit->installEventFilter(this);
         }
-        if (field.role == FieldRole::Required)
-            ui::setBoxColour(box, ui::requiredColour());
-        else if (field.role == FieldRole::OneOfFour)
-            ui::setBoxColour(box, ui::oneOfGroupColour());
-        if (auto* mask = fieldBox<QLineEdit>(this, field.mask)) {
-            mask->setText(QStringLiteral("***"));
-            mask->setEnabled(false);
+        if (box.field.role == FieldRole::Required)
+            ui::setBoxColour(box.widget(), ui::requiredColour());
+        else if (box.field.role == FieldRole::OneOfFour)
+            ui::setBoxColour(box.widget(), ui::oneOfGroupColour());
+        if (box.mask) {
+            box.mask->setText(QStringLiteral("***"));
+            box.mask->setEnabled(false);
         }
+        boxes_.append(box);
     }
     ui::setBoxColour(c_.codeBox, ui::requiredColour());
     if (c_.picker)
@@ -186,13 +216,12 @@ void TRecordWindow::fillDropDowns()
 void TRecordWindow::applyMask()
 {
     const bool shown = c_.showMasked->isChecked();
-    for (const RecordField& field : config_.fields) {
-        QWidget* mask = fieldBox<QWidget>(this, field.mask);
-        if (!mask)
+    for (const FieldBox& box : boxes_) {
+        if (!box.mask)
             continue;
-        mask->setVisible(!shown);
-        if (QWidget* box = fieldBox<QWidget>(this, field.box))
-            box->setVisible(shown);
+        box.mask->setVisible(!shown);
+        if (QWidget* value = box.widget())
+            value->setVisible(shown);
     }
     for (const QString& column : config_.maskedColumns)
         c_.grid->setColumnVisible(column, shown);
@@ -243,16 +272,13 @@ void TRecordWindow::rowChanged()
 void TRecordWindow::showBoundValues()
 {
     filling_ = true;
-    for (const RecordField& field : config_.fields) {
-        QString text = db::value::toText(current(field.column));
-        if (field.kind == FieldKind::Date)
+    for (const FieldBox& box : boxes_) {
+        QString text = db::value::toText(current(box.field.column));
+        if (box.field.kind == FieldKind::Date)
             text = text.left(10);
-        else if (field.kind == FieldKind::Money)
-            text = rules::moneyText(current(field.column));
-        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
-            edit->setText(text);
-        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
-            combo->setEditText(text);
+        else if (box.field.kind == FieldKind::Money)
+            text = rules::moneyText(current(box.field.column));
+        box.setText(text);
     }
     c_.idBox->setText(db::value::toText(current(QStringLiteral("ID"))));
     filling_ = false;
@@ -310,13 +336,9 @@ QString TRecordWindow::boxValue(const QString& column) const
         return c_.codeBox->text();
     if (c_.picker && column == config_.pickerColumn)
         return c_.picker->code();
-    for (const RecordField& field : config_.fields) {
-        if (field.column != column)
-            continue;
-        if (auto* edit = fieldBox<QLineEdit>(const_cast<TRecordWindow*>(this), field.box))
-            return edit->text();
-        if (auto* combo = fieldBox<QComboBox>(const_cast<TRecordWindow*>(this), field.box))
-            return combo->currentText();
+    for (const FieldBox& box : boxes_) {
+        if (box.field.column == column && box.widget())
+            return box.text();
     }
     return {};
 }
@@ -355,12 +377,8 @@ void TRecordWindow::AddClick()
     c_.picturePath->clear();
     // The new row starts empty.
     filling_ = true;
-    for (const RecordField& field : config_.fields) {
-        if (auto* edit = fieldBox<QLineEdit>(this, field.box))
-            edit->clear();
-        else if (auto* combo = fieldBox<QComboBox>(this, field.box))
-            combo->setEditText(QString());
-    }
+    for (const FieldBox& box : boxes_)
+        box.clear();
     c_.idBox->clear();
     filling_ = false;
     rowEdited_ = false;
@@ -534,10 +552,10 @@ void TRecordWindow::PickerClick()
 // decimal form shows all four decimals, so the user edits what is stored.
 void TRecordWindow::moneyBoxEntered(QLineEdit* box)
 {
-    for (const RecordField& field : config_.fields) {
-        if (field.kind != FieldKind::Money || field.box != box->objectName())
+    for (const FieldBox& money : boxes_) {
+        if (money.field.kind != FieldKind::Money || money.edit != box)
             continue;
-        const QVariant stored = mode_ == RecordMode::Insert ? QVariant() : current(field.column);
+        const QVariant stored = mode_ == RecordMode::Insert ? QVariant() : current(money.field.column);
         if (!db::value::isNull(stored) && box->text() == rules::moneyText(stored))
             box->setText(db::value::toCurrency(stored).toString(4));
     }

@@ -172,9 +172,23 @@ private:
     void info(const QString& text) const;
     bool confirm(const QString& text) const;
 
+    // A bound field with its box and the "***" box over it, looked up by
+    // name once when the controls are bound instead of on every row change.
+    struct FieldBox {
+        RecordField field;
+        QLineEdit* edit = nullptr;  // text, date and money boxes
+        QComboBox* combo = nullptr; // drop-downs
+        QLineEdit* mask = nullptr;
+        QWidget* widget() const;
+        QString text() const;
+        void setText(const QString& text) const;
+        void clear() const;
+    };
+
     RecordWindowConfig config_;
     RecordStore store_;
     RecordControls c_;
+    QList<FieldBox> boxes_; // one per config_.fields entry, in its order
     QTimer* rowTimer_ = nullptr;   // Timer2: 50 ms after the last scroll
     QTimer* clockTimer_ = nullptr; // Timer1: the server clock
     RecordMode mode_ = RecordMode::Browse;
