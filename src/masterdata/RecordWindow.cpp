@@ -23,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace kx::masterdata {
 namespace {
 
@@ -86,9 +88,7 @@ void TRecordWindow::bind(const RecordControls& controls)
     clockTimer_ = new QTimer(this);
     clockTimer_->setObjectName(QStringLiteral("Timer1"));
     clockTimer_->setInterval(1000);
-    connect(clockTimer_, &QTimer::timeout, this, [this] {
-        c_.clock->setText(QStringLiteral("主机时间: ") + GetServerDateTime());
-    });
+    connect(clockTimer_, &QTimer::timeout, this, [this] { showServerTime(); });
 
     c_.grid->setColumns(config_.columns);
     c_.grid->setFooterSummaries({{QStringLiteral("ID"), widgets::SummaryKind::Count}});
@@ -154,7 +154,7 @@ void TRecordWindow::bind(const RecordControls& controls)
     if (c_.picker)
         ui::setBoxColour(c_.picker->lineEdit(), ui::requiredColour());
     const QColor edit = ui::fromWindowsColour(session().editColour);
-    for (QWidget* w : {static_cast<QWidget*>(c_.showPicture), static_cast<QWidget*>(c_.showMasked)})
+    for (QWidget* w : std::initializer_list<QWidget*>{c_.showPicture, c_.showMasked})
         ui::setPanelColour(w, edit);
     ui::setBoxColour(c_.picturePath, edit);
     c_.picturePath->setReadOnly(true);
@@ -179,6 +179,11 @@ void TRecordWindow::FormShow()
     fillDropDowns();
     applyMask();
     clockTimer_->start();
+    showServerTime();
+}
+
+void TRecordWindow::showServerTime()
+{
     c_.clock->setText(QStringLiteral("主机时间: ") + GetServerDateTime());
 }
 
@@ -187,8 +192,7 @@ void TRecordWindow::applyRights()
     const Session& s = session();
     auto right = [&](const char* suffix) { return s.hasRight(config_.rightPrefix + QLatin1String(suffix)); };
     const bool modify = right("A");
-    for (QWidget* w : {static_cast<QWidget*>(c_.modify), static_cast<QWidget*>(c_.loadPicture),
-                       static_cast<QWidget*>(c_.clearPicture), static_cast<QWidget*>(c_.storePicture)})
+    for (QWidget* w : std::initializer_list<QWidget*>{c_.modify, c_.loadPicture, c_.clearPicture, c_.storePicture})
         w->setVisible(modify);
     c_.add->setVisible(right("B"));
     c_.remove->setVisible(right("C"));
@@ -231,13 +235,9 @@ void TRecordWindow::setMode(RecordMode mode)
 {
     mode_ = mode;
     const ModeLook look = lookOf(mode, ui::fromWindowsColour(session().editColour));
-    for (QWidget* w : {static_cast<QWidget*>(c_.filter), static_cast<QWidget*>(c_.search),
-                       static_cast<QWidget*>(c_.searchLabel), static_cast<QWidget*>(c_.query),
-                       static_cast<QWidget*>(c_.modify), static_cast<QWidget*>(c_.exportButton),
-                       static_cast<QWidget*>(c_.add), static_cast<QWidget*>(c_.remove),
-                       static_cast<QWidget*>(c_.showPicture), static_cast<QWidget*>(c_.loadPicture),
-                       static_cast<QWidget*>(c_.storePicture), static_cast<QWidget*>(c_.clearPicture),
-                       static_cast<QWidget*>(c_.grid)})
+    for (QWidget* w : std::initializer_list<QWidget*>{c_.filter, c_.search, c_.searchLabel, c_.query, c_.modify,
+                                                      c_.exportButton, c_.add, c_.remove, c_.showPicture,
+                                                      c_.loadPicture, c_.storePicture, c_.clearPicture, c_.grid})
         w->setEnabled(look.browsing);
     c_.recordPanel->setEnabled(look.recordPanel);
     c_.save->setEnabled(look.recordPanel);

@@ -147,6 +147,7 @@ protected:
 
 private:
     void FormShow();
+    void showServerTime(); // the clock label, "主机时间: ..."
     void applyRights();
     void fillDropDowns();
     void applyMask();
