@@ -34,6 +34,14 @@ void showPixmap(QLabel* label, const QString& file)
     label->setPixmap(pixmap.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// Where a loaded picture is copied in the scratch folder; empty when the
+// picture was chosen from there and so is its own copy.
+QString scratchCopyOf(const QString& picture)
+{
+    const QString copy = QDir(session().TmpDir).filePath(QFileInfo(picture).fileName());
+    return QFileInfo(copy).absoluteFilePath() != QFileInfo(picture).absoluteFilePath() ? copy : QString();
+}
+
 } // namespace
 
 void TRecordWindow::clearPictureView()
@@ -92,8 +100,7 @@ void TRecordWindow::LoadPictureClick()
     // A copy in the scratch folder, as the stored picture is taken from
     // there when it is shown again.
     QDir().mkpath(session().TmpDir);
-    const QString copy = QDir(session().TmpDir).filePath(QFileInfo(chosen).fileName());
-    if (QFileInfo(copy).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath()) {
+    if (const QString copy = scratchCopyOf(chosen); !copy.isEmpty()) {
         ForceDeleteFile(copy);
         QFile::copy(chosen, copy);
     }
@@ -105,12 +112,12 @@ void TRecordWindow::LoadPictureClick()
 void TRecordWindow::StorePictureClick()
 {
     if (!pending_) {
-        ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("请先载入图片!"));
+        info(QStringLiteral("请先载入图片!"));
         return;
     }
     const QVariant id = pendingId_.isValid() ? pendingId_ : current(QStringLiteral("ID"));
     if (!db::value::toText(current(config().photoColumn)).isEmpty() &&
-        !ui::dialogs().okCancel(QStringLiteral("确认框"), QStringLiteral("将替换掉数据库中原有图片,需要继续吗?"))) {
+        !confirm(QStringLiteral("将替换掉数据库中原有图片,需要继续吗?"))) {
         dropPreview();
         pending_ = false;
         pendingPath_.clear();
@@ -121,16 +128,15 @@ void TRecordWindow::StorePictureClick()
     if (!LoadFileToBlob(config().linkName, code, PhotoFlag, pendingPath_, false)) {
         // The store logged why; the path is not recorded for a picture that
         // was not stored.
-        ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("图片保存失败!"));
+        info(QStringLiteral("图片保存失败!"));
         return;
     }
     store().setPhotoAddress(id, rules::cutTo(pendingPath_, 100));
-    const QString copy = QDir(session().TmpDir).filePath(QFileInfo(pendingPath_).fileName());
-    if (QFileInfo(copy).absoluteFilePath() != QFileInfo(pendingPath_).absoluteFilePath())
+    if (const QString copy = scratchCopyOf(pendingPath_); !copy.isEmpty())
         QFile::remove(copy);
     dropPreview();
     reload(lastRequest_, id);
-    ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("图片已保存!"));
+    info(QStringLiteral("图片已保存!"));
     pending_ = false;
     pendingPath_.clear();
 }
@@ -138,15 +144,15 @@ void TRecordWindow::StorePictureClick()
 void TRecordWindow::ClearPictureClick()
 {
     if (db::value::toText(current(config().photoColumn)).isEmpty()) {
-        ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("没有图片！"));
+        info(QStringLiteral("没有图片！"));
         return;
     }
-    if (!ui::dialogs().okCancel(QStringLiteral("确认框"), QStringLiteral("将清空图片,确认继续吗?")))
+    if (!confirm(QStringLiteral("将清空图片,确认继续吗?")))
         return;
     const QVariant id = current(QStringLiteral("ID"));
     store().clearPicture(db::value::toText(current(config().codeColumn)), id);
     reload(lastRequest_, id);
-    ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("图片已清除!"));
+    info(QStringLiteral("图片已清除!"));
 }
 
 } // namespace kx::masterdata
