@@ -10,6 +10,7 @@
 #include "data/IniFile.h"
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
+#include "masterdata/RecordWindow.h"
 #include "masterdata/StaffProfileForm1.h"
 #include "support/DbTest.h"
 #include "support/ProgramDatabase.h"
@@ -106,6 +107,26 @@ T* child(QWidget& window, const char* name)
     return found;
 }
 
+// The texts of one column of a grid's rows, top to bottom.
+inline QStringList gridColumn(const widgets::DataGrid& grid, const QString& field)
+{
+    QStringList values;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        values << db::value::toText(grid.resultSet().valueAt(r, field));
+    return values;
+}
+
+// The index of a grid column among all defined ones, hidden or not; -1 when absent.
+inline int columnIndex(const widgets::DataGrid& grid, const QString& field)
+{
+    const QList<widgets::GridColumn>& columns = grid.columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].field == field)
+            return i;
+    }
+    return -1;
+}
+
 // Presses a window's button.
 inline void clickIn(QWidget& window, const char* button)
 {
@@ -127,12 +148,32 @@ inline ui::ModalHandler pressInPicker(const char* button, const QString& code = 
     return [button, code](QWidget& window) {
         auto& picker = dynamic_cast<TStaffProfileForm1&>(window);
         auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
-        for (int r = 0; r < grid->rowCount() && !code.isEmpty(); ++r)
-            if (db::value::toText(grid->resultSet().valueAt(r, QStringLiteral("staID"))) == code)
-                grid->setCurrentRow(r);
+        const int row = static_cast<int>(gridColumn(*grid, QStringLiteral("staID")).lastIndexOf(code));
+        if (!code.isEmpty() && row >= 0)
+            grid->setCurrentRow(row);
         child<QPushButton>(picker, button)->click();
         return picker.result();
     };
 }
+
+// A record file's window under test, driven through its controls.
+class RecordWindowTest : public MasterDataTest {
+protected:
+    void click(const char* name) { clickIn(*window_, name); }
+    void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
+    widgets::DataGrid& grid() { return *child<widgets::DataGrid>(*window_, "cxGrid1"); }
+    // The codes listed, top to bottom.
+    QStringList listed() { return gridColumn(grid(), window_->config().codeColumn); }
+    // Makes the row of `code` current and lets the window fill its boxes.
+    void select(const QString& code)
+    {
+        const int row = static_cast<int>(listed().indexOf(code));
+        ASSERT_GE(row, 0) << code.toStdString();
+        grid().setCurrentRow(row);
+        settle();
+    }
+
+    std::unique_ptr<masterdata::TRecordWindow> window_;
+};
 
 } // namespace kx::test

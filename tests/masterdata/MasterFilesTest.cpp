@@ -37,7 +37,7 @@ const char* nameOf(File file)
     return "";
 }
 
-class MasterFilesTest : public MasterDataTest {
+class MasterFilesTest : public RecordWindowTest {
 protected:
     TRecordWindow& open(File file)
     {
@@ -51,25 +51,7 @@ protected:
         settle();
         return *window_;
     }
-    void click(const char* name) { clickIn(*window_, name); }
-    void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
     QString boxText(const char* box) { return child<QLineEdit>(*window_, box)->text(); }
-    widgets::DataGrid& grid() { return *child<widgets::DataGrid>(*window_, "cxGrid1"); }
-    QStringList listed()
-    {
-        QStringList codes;
-        const QString code = window_->config().codeColumn;
-        for (int r = 0; r < grid().rowCount(); ++r)
-            codes << db::value::toText(grid().resultSet().valueAt(r, code));
-        return codes;
-    }
-    void select(const QString& code)
-    {
-        const int row = static_cast<int>(listed().indexOf(code));
-        ASSERT_GE(row, 0) << code.toStdString();
-        grid().setCurrentRow(row);
-        settle();
-    }
     // "添加" with every required box of the open file filled.
     void fillNew(File file, const QString& code, const QString& name)
     {
@@ -133,8 +115,6 @@ protected:
     {
         return conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, codeColumn), {code});
     }
-
-    std::unique_ptr<TRecordWindow> window_;
 };
 
 // Customers obey the visibility condition; products and suppliers do not.
@@ -428,9 +408,7 @@ TEST_P(MasterFilesTest, RightsAndMasks)
             EXPECT_FALSE(child<QWidget>(*window_, name.toLatin1().constData())->isVisible()) << name.toStdString();
         auto* mask = child<QCheckBox>(*window_, "RzCheckBox2");
         EXPECT_EQ(mask->text(), QString::fromUtf8(c.maskText));
-        int column = 0;
-        while (grid().columns()[column].field != QLatin1String(c.maskedColumn))
-            ++column;
+        const int column = columnIndex(grid(), QString::fromLatin1(c.maskedColumn));
         EXPECT_TRUE(grid().isColumnHidden(column));
         mask->setChecked(true);
         EXPECT_FALSE(grid().isColumnHidden(column));

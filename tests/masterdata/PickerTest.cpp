@@ -23,11 +23,7 @@ using masterdata::PickerKind;
 
 QStringList column(QWidget& picker, const char* field)
 {
-    auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
-    QStringList values;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        values << db::value::toText(grid->resultSet().valueAt(r, QString::fromLatin1(field)));
-    return values;
+    return gridColumn(*child<widgets::DataGrid>(picker, "cxGrid1"), QString::fromLatin1(field));
 }
 
 void press(QWidget& picker, const char* button)
@@ -213,9 +209,7 @@ TEST_P(PickerTest, ProductPriceColumnFollowsTheOrderKind)
         session().orderKind = QString::fromLatin1(c.kind);
         TProductProfileForm1 picker;
         auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
-        int price = 0;
-        while (grid->columns()[price].field != QLatin1String("proCosts"))
-            ++price;
+        const int price = columnIndex(*grid, QStringLiteral("proCosts"));
         EXPECT_EQ(!grid->isColumnHidden(price), c.shown);
     }
     // "确定" fills the three product slots.

@@ -36,16 +36,17 @@ TEST(RecordRules, RequiredBoxesAndOneOfFour)
         const char* column; // blanked
         const char* value;
         bool filled;
+        const char* email = ""; // filled in besides
     };
     for (const Case c : {Case{"all", "", "", true}, Case{"blank code", "staID", "  ", false},
                          Case{"no leader", "LeaderCode", "", false}, Case{"no contact", "staQQ", "", false},
-                         Case{"other contact", "staQQ", "", true}}) {
+                         Case{"other contact", "staQQ", "", true, "a@b"}}) {
         SCOPED_TRACE(c.name);
         QMap<QString, QString> values = full;
         if (*c.column)
             values[QString::fromLatin1(c.column)] = QString::fromLatin1(c.value);
-        if (QLatin1String(c.name) == QLatin1String("other contact"))
-            values[QStringLiteral("staEmail")] = QStringLiteral("a@b");
+        if (*c.email)
+            values[QStringLiteral("staEmail")] = QString::fromLatin1(c.email);
         EXPECT_EQ(rules::requiredFilled(staff, [&](const QString& column) { return values.value(column); }), c.filled);
     }
     // A file without a "one of four" group needs only its required boxes.

@@ -24,33 +24,15 @@ using masterdata::RecordMode;
 const QString AskSave = QStringLiteral("确认保存数据吗?");
 const QString Required = QStringLiteral("请输入必填项目(天蓝色背景区域+银色背景区域四选一)");
 
-class StaffFileTest : public MasterDataTest {
+class StaffFileTest : public RecordWindowTest {
 protected:
-    TStaffFileForm1& open()
+    void open()
     {
         window_ = std::make_unique<TStaffFileForm1>();
         window_->show();
         settle();
-        return *window_;
     }
-    void click(const char* name) { clickIn(*window_, name); }
-    void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
     widgets::PickerBox& leader() { return *child<widgets::PickerBox>(*window_, "RzButtonEdit1"); }
-    widgets::DataGrid& grid() { return *child<widgets::DataGrid>(*window_, "cxGrid1"); }
-    QStringList listedCodes()
-    {
-        QStringList codes;
-        for (int r = 0; r < grid().rowCount(); ++r)
-            codes << db::value::toText(grid().resultSet().valueAt(r, QStringLiteral("staID")));
-        return codes;
-    }
-    void selectCode(const QString& code)
-    {
-        const int row = static_cast<int>(listedCodes().indexOf(code));
-        ASSERT_GE(row, 0) << code.toStdString();
-        grid().setCurrentRow(row);
-        settle();
-    }
     // "添加" and every required box filled; contacts only when asked.
     void fillNew(const QString& code, const QString& name, bool withContact = true)
     {
@@ -80,8 +62,6 @@ protected:
             dialogs_->answer(true);
         click("RzButton10");
     }
-
-    std::unique_ptr<TStaffFileForm1> window_;
 };
 
 TEST_P(StaffFileTest, ReservedCodesAreRefusedOnInsertOnly)
@@ -105,7 +85,7 @@ TEST_P(StaffFileTest, ReservedCodesAreRefusedOnInsertOnly)
     window_.reset();
     addStaff(QStringLiteral("TOP"), QStringLiteral("顶"));
     open();
-    selectCode(QStringLiteral("TOP"));
+    select(QStringLiteral("TOP"));
     click("RzButton3");
     type("DBEdit11", QStringLiteral("备注"));
     dialogs_->clear();
@@ -191,19 +171,19 @@ TEST_P(StaffFileTest, DeleteIsRefusedByReferencesBeforeAnyQuestion)
     };
     for (const Case c : {Case{"S1", " 有客户隶属该员工,禁止删除! "}, Case{"S2", " 请先删除该员工的登陆帐号! "}}) {
         SCOPED_TRACE(c.code);
-        selectCode(QString::fromLatin1(c.code));
+        select(QString::fromLatin1(c.code));
         dialogs_->clear();
         click("RzButton5");
         EXPECT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.message)});
     }
-    selectCode(QStringLiteral("S3"));
+    select(QStringLiteral("S3"));
     dialogs_->clear();
     dialogs_->answer(true);
     click("RzButton5");
     EXPECT_EQ(dialogs_->texts(), (QStringList{QStringLiteral("确认删除记录吗?"), QStringLiteral("删除记录成功!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = 'S3'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM crm_blob WHERE bLinkCode = 'S3'")), 1) << "only the staff attachment goes";
-    EXPECT_EQ(listedCodes(), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
 }
 
 TEST_P(StaffFileTest, PictureStoredTwiceKeepsOneAttachmentAndClearEmptiesIt)
@@ -304,7 +284,7 @@ TEST_P(StaffFileTest, UserUnderReservedRecordSeesItsSubtreeAndUncodedStaff)
     addStaff(QStringLiteral("M"), QStringLiteral("新二"), QStringLiteral("B"));
     loginAs(QStringLiteral("someone"), QStringLiteral(",A,B,B1,"), QStringLiteral("00000000"));
     open();
-    EXPECT_EQ(listedCodes(), (QStringList{QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("N"), QStringLiteral("M")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("N"), QStringLiteral("M")}));
     EXPECT_EQ(grid().footerText(QStringLiteral("ID")), QStringLiteral("4"));
 }
 
@@ -324,17 +304,17 @@ TEST_P(StaffFileTest, SearchAndDepartmentFilter)
         SCOPED_TRACE(c.text);
         search->setText(QString::fromLatin1(c.text));
         click("RzButton1");
-        EXPECT_EQ(listedCodes(), c.codes);
+        EXPECT_EQ(listed(), c.codes);
     }
     auto* filter = child<QComboBox>(*window_, "RzComboBox1");
     EXPECT_EQ(filter->count(), 3) << "the empty entry and two departments";
     filter->setCurrentText(QStringLiteral("仓库"));
-    EXPECT_EQ(listedCodes(), QStringList{QStringLiteral("S2")});
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("S2")});
     filter->setCurrentIndex(filter->findText(QString()));
     filter->setEditText(QString());
-    EXPECT_EQ(listedCodes(), (QStringList{QStringLiteral("S3"), QStringLiteral("S4")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("S3"), QStringLiteral("S4")}));
     QTest::mouseDClick(filter->lineEdit(), Qt::LeftButton);
-    EXPECT_EQ(listedCodes().size(), 4);
+    EXPECT_EQ(listed().size(), 4);
 }
 
 TEST_P(StaffFileTest, RightsAndContactMasks)
@@ -355,9 +335,7 @@ TEST_P(StaffFileTest, RightsAndContactMasks)
     EXPECT_FALSE(contacts->isChecked());
     EXPECT_TRUE(child<QLineEdit>(*window_, "RzEdit6")->isVisible());
     EXPECT_EQ(child<QLineEdit>(*window_, "RzEdit6")->text(), QStringLiteral("***"));
-    int qq = 0;
-    while (grid().columns()[qq].field != QLatin1String("staQQ"))
-        ++qq;
+    const int qq = columnIndex(grid(), QStringLiteral("staQQ"));
     EXPECT_TRUE(grid().isColumnHidden(qq));
     contacts->setChecked(true);
     EXPECT_FALSE(child<QLineEdit>(*window_, "RzEdit6")->isVisible());
