@@ -111,7 +111,6 @@ void takeText(const std::map<QString, QString>& pairs, const char* key, QString&
     if (it != pairs.end()) field = it->second;
 }
 
-
 // One attribute of a credentials or session file and the field it holds.
 // The tables below fix the attribute order for saving and loading alike.
 template <class T>
@@ -211,19 +210,13 @@ TTaoBaoSession::TTaoBaoSession(TTaoBaoAuth* owner) : FOwner(owner) {}
 
 void TTaoBaoSession::Clear()
 {
-    const QString issuedAt = FIssuedAt;
-    FSessionKey.clear();
-    FAppKey.clear();
-    FParameters.clear();
-    FSign.clear();
-    FRefreshTokenValue.clear();
-    FVisitorId.clear();
-    FVisitorNick.clear();
-    FSubVisitorId.clear();
-    FSubTaoBaoUserNick.clear();
-    FTS = FIFrame = FExpiresIn = FR1ExpiresIn = FR2ExpiresIn = FW1ExpiresIn = FW2ExpiresIn = FVisitorRole =
-        FReExpiresIn = -1;
-    FIssuedAt = issuedAt;
+    // The file's table holds every field but IssuedAt, which a clear keeps.
+    for (const SessionField& f : SessionFields) {
+        if (f.kind == SessionField::Number)
+            this->*f.number = -1;
+        else
+            (this->*f.text).clear();
+    }
 }
 
 QDateTime TTaoBaoSession::Now() const
