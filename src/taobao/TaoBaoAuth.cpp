@@ -272,17 +272,13 @@ bool TTaoBaoSession::ParseFromCallbackQuery(const QString& query)
     const QByteArray given = sign->second.toUtf8();
     const bool signOk = !expected.isEmpty() && expected.size() == given.size()
                         && CRYPTO_memcmp(expected.constData(), given.constData(), size_t(given.size())) == 0;
-    if (configuredKey.isEmpty() || appKey->second != configuredKey || secret.isEmpty() || !signOk) {
-        Clear();
-        return false;
-    }
+    // Nothing is stored before every check has passed, so a refused
+    // callback leaves the session as cleared above.
+    if (configuredKey.isEmpty() || appKey->second != configuredKey || secret.isEmpty() || !signOk) return false;
 
     const auto decoded = QByteArray::fromBase64Encoding(parameters->second.toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        Clear();
-        return false;
-    }
+    if (!decoded) return false;
     FSessionKey = session->second;
     FParameters = parameters->second;
     FAppKey = appKey->second;
