@@ -194,14 +194,18 @@ const XmlField<TTaoBaoAuth> AuthFields[] = {
 
 } // namespace
 
-QByteArray CallbackSign(const QString& appKey, const QString& parameters, const QString& session,
-                        const QString& appSecret)
+QByteArray Md5Digest(const QByteArray& data)
 {
-    const QByteArray data = (appKey + parameters + session + appSecret).toUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_Digest(data.constData(), size_t(data.size()), digest, &len, EVP_md5(), nullptr) != 1) return {};
-    return QByteArray(reinterpret_cast<const char*>(digest), int(len)).toBase64();
+    return QByteArray(reinterpret_cast<const char*>(digest), int(len));
+}
+
+QByteArray CallbackSign(const QString& appKey, const QString& parameters, const QString& session,
+                        const QString& appSecret)
+{
+    return Md5Digest((appKey + parameters + session + appSecret).toUtf8()).toBase64();
 }
 
 // ---------------------------------------------------------------- session

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -103,6 +104,10 @@ public:
 private:
     std::unique_ptr<TTaoBaoSession> FSession;
 };
+
+// The MD5 digest of `data` (16 bytes); empty when the digest is unavailable.
+// Both the callback check and the request signature are built on it.
+QByteArray Md5Digest(const QByteArray& data);
 
 // The container callback's signature: Base64 of MD5 over appkey + parameters
 // + session + secret (UTF-8 bytes).

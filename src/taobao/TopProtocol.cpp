@@ -3,17 +3,11 @@
 #include "taobao/TaoBaoAPIItem.h"
 #include "taobao/TopDateTime.h"
 
-#include <openssl/evp.h>
-
 namespace kx::taobao {
 
 QString Md5UpperHex(const QString& text)
 {
-    const QByteArray data = text.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(data.constData(), size_t(data.size()), digest, &len, EVP_md5(), nullptr) != 1) return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(len)).toHex().toUpper());
+    return QString::fromLatin1(Md5Digest(text.toUtf8()).toHex().toUpper());
 }
 
 bool TTaoBaoAuth_TopProtocal::BuildQuery(const TTaoBaoAPIItem& api, int formatIndex, const QStringList& names,
