@@ -16,7 +16,6 @@ const QString kModule = QStringLiteral("TaoBaoAPI");
 const QString kUnit = QStringLiteral("uTaoBaoAPI");
 const QString kExecuteMethod = QStringLiteral("TTaoBaoAPIClient.ExecuteAPI");
 const QString kTransportMethod = QStringLiteral("TTaoBaoAPIClient.CustomExecuteAPI");
-const QString kRefreshMethod = QStringLiteral("taobao.refresh.sessionkey");
 
 void logExecute(const QString& methodName, const QString& text, const std::exception* e = nullptr)
 {
@@ -27,7 +26,7 @@ void logExecute(const QString& methodName, const QString& text, const std::excep
 // session key and refresh token, so it never goes into a file.
 QString loggableReply(const QString& methodName, const QString& reply)
 {
-    return methodName == kRefreshMethod ? QStringLiteral("(...)") : reply;
+    return methodName == TTaoBaoAPIItem_RefreshSessionKey::kMethodName ? QStringLiteral("(...)") : reply;
 }
 
 } // namespace
@@ -137,7 +136,7 @@ bool TTaoBaoAPIClient::RefreshSessionKey(THttpControl* http, QString& errorCode,
     std::unique_ptr<TTaoBaoAPIResponse> response;
     const QStringList names{QStringLiteral("appkey"), QStringLiteral("sessionkey"), QStringLiteral("refresh_token")};
     const std::vector<TParamValue> values{FProtocol->FAppKey, session.SessionKey(), session.RefreshToken()};
-    if (!ExecuteAPI(http, kRefreshMethod, names, values, response)) return false;
+    if (!ExecuteAPI(http, TTaoBaoAPIItem_RefreshSessionKey::kMethodName, names, values, response)) return false;
 
     auto* refresh = dynamic_cast<TTaoBaoAPIResponse_RefreshSessionKey*>(response.get());
     if (!refresh) return false;

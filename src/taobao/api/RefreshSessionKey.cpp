@@ -5,7 +5,7 @@ namespace kx::taobao {
 void TTaoBaoAPIItem_RefreshSessionKey::Describe()
 {
     Title = QStringLiteral("刷新SessionKey");
-    MethodName = QStringLiteral("taobao.refresh.sessionkey");
+    MethodName = kMethodName;
     Kind = kApiKindRefresh;
     AddSession = false;
     AddAppKey = false;

@@ -11,6 +11,9 @@ namespace kx::taobao {
 // signed without any system parameter.
 class TTaoBaoAPIItem_RefreshSessionKey : public TTaoBaoAPINormalItem {
 public:
+    // The name it is registered under and the API client calls it by.
+    static inline const QString kMethodName = QStringLiteral("taobao.refresh.sessionkey");
+
     bool ParseResponse(const JsonValue& value, const QString& replyText,
                        std::unique_ptr<TTaoBaoAPIResponse>& response) override;
 
