@@ -20,16 +20,17 @@ TJsonKeyIndex::TJsonKeyIndex(const std::vector<std::string_view>& keys) : FKeys(
 
 QDateTime ReadJsonDateTime(std::string_view key, const JsonValue& value)
 {
-    QDateTime result;
-    if (value.IsString()) {
-        const std::string_view text = value.AsUtf8View();
-        if (text.empty()) return ZeroDateTime();
-        if (TryParseTopDateTime(text, result)) return result;
-    } else {
-        const QByteArray text = value.AsText().toUtf8();
-        if (text.isEmpty()) return ZeroDateTime();
-        if (TryParseTopDateTime(std::string_view(text.constData(), size_t(text.size())), result)) return result;
+    // A string is read in place (every date of a reply: no copy); anything
+    // else by its text.
+    std::string_view text = value.AsUtf8View();
+    QByteArray otherText;
+    if (!value.IsString()) {
+        otherText = value.AsText().toUtf8();
+        text = std::string_view(otherText.constData(), size_t(otherText.size()));
     }
+    if (text.empty()) return ZeroDateTime();
+    QDateTime result;
+    if (TryParseTopDateTime(text, result)) return result;
     // The key and the text only: a date is no secret, and the text is short.
     const QByteArray shown = value.AsText().left(40).toUtf8();
     throw TJsonRecordError("unreadable date-time in \"" + std::string(key) + "\": \"" + shown.toStdString() + "\"");
