@@ -256,8 +256,7 @@ JsonValue ParseJson(std::string_view utf8, QString* error)
 
 JsonValue ParseJson(const QString& text, QString* error)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return ParseJson(std::string_view(utf8.constData(), size_t(utf8.size())), error);
+    return ParseJson(text.toUtf8(), error);
 }
 
 } // namespace kx::taobao
