@@ -51,7 +51,8 @@ public:
     QString seller_cids;
     QString props;
     QString price;
-    QString approve_status;};
+    QString approve_status;
+};
 
 class TOnSaleItems : public TWorkThreadList<TOnSaleItem> {};
 

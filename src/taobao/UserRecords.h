@@ -53,7 +53,8 @@ public:
     QString avatar;
     QString vip_info;
     QString email;
-    QString vertical_market;};
+    QString vertical_market;
+};
 
 // A user for whom the application's notice service is open.
 class TApp_Customer {
