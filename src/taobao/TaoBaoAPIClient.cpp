@@ -82,8 +82,7 @@ bool TTaoBaoAPIClient::ExecuteAPI(THttpControl* http, const QString& methodName,
     // Only JSON replies are interpreted.
     if (api->FormatIndex != 0) return false;
 
-    QString parseError;
-    const JsonValue root = ParseJson(reply, &parseError);
+    const JsonValue root = ParseJson(reply);
     if (!root.IsValid()) {
         logExecute(methodName, QStringLiteral("解析Json失败:") + loggableReply(methodName, reply));
         return false;
