@@ -103,26 +103,21 @@ public:
     }
 
     // Writes the archive; true when it was written with at least one new file.
-    // Otherwise the archive on disk stays as it was.
+    // Otherwise the archive on disk stays as it was (the destructor discards
+    // the changes).
     bool finish()
     {
-        zip_t* archive = archive_;
-        archive_ = nullptr;
-        if (written_ == 0 || zip_close(archive) != 0) {
-            zip_discard(archive);
+        if (written_ == 0 || zip_close(archive_) != 0)
             return false;
-        }
+        archive_ = nullptr;
         return true;
     }
 
-    void abandon()
+    ~ArchiveWriter()
     {
         if (archive_ != nullptr)
             zip_discard(archive_);
-        archive_ = nullptr;
     }
-
-    ~ArchiveWriter() { abandon(); }
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
@@ -140,12 +135,9 @@ bool writeArchive(const char* const* sourcePaths, const char* archivePath, const
     if (archive == nullptr)
         return false;
     ArchiveWriter writer(archive, password);
-    for (const char* const* path = sourcePaths; *path != nullptr; ++path) {
-        if (!writer.add(*path)) {
-            writer.abandon();
+    for (const char* const* path = sourcePaths; *path != nullptr; ++path)
+        if (!writer.add(*path))
             return false;
-        }
-    }
     return writer.finish();
 }
 
