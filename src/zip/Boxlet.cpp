@@ -225,6 +225,17 @@ std::string firstName(const char* archivePath)
     return name;
 }
 
+// The one place where an exception turns into a failure result.
+template <typename Call, typename Result>
+Result guarded(Call call, Result onFailure)
+{
+    try {
+        return call();
+    } catch (...) {
+        return onFailure;
+    }
+}
+
 } // namespace
 
 } // namespace boxlet
@@ -233,48 +244,28 @@ extern "C" {
 
 bool zipFile(const char* sourcePath, const char* archivePath, const char* password)
 {
-    try {
-        return boxlet::zipOne(sourcePath, archivePath, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::zipOne(sourcePath, archivePath, password); }, false);
 }
 
 bool zipList(const char* const* sourcePaths, const char* archivePath, const char* password)
 {
-    try {
-        return boxlet::zipMany(sourcePaths, archivePath, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::zipMany(sourcePaths, archivePath, password); }, false);
 }
 
 bool unZip(const char* archivePath, const char* destinationFolder, const char* password)
 {
-    try {
-        return boxlet::extractAll(archivePath, destinationFolder, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::extractAll(archivePath, destinationFolder, password); }, false);
 }
 
 bool getZipList(const char* archivePath, void (*callback)(const char* name, void* context), void* context)
 {
-    try {
-        return boxlet::listNames(archivePath, callback, context);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::listNames(archivePath, callback, context); }, false);
 }
 
 const char* getFirstZipFileName(const char* archivePath)
 {
     thread_local std::string name;
-    try {
-        name = boxlet::firstName(archivePath);
-    } catch (...) {
-        name.clear();
-    }
+    name = boxlet::guarded([&] { return boxlet::firstName(archivePath); }, std::string());
     return name.c_str();
 }
 
