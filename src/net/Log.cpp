@@ -66,17 +66,19 @@ Registry& registry()
     return r;
 }
 
+// The folder set for the logs, else the executable's (caller holds r.lock).
+QString folderOf(const Registry& r)
+{
+    return r.folder.isEmpty() ? QCoreApplication::applicationDirPath() : r.folder;
+}
+
 // Creation is serialised so each file has exactly one writer.
 std::shared_ptr<TBaseLog> logFor(const QString& fileName)
 {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     auto& slot = r.logs[fileName];
-    if (!slot) {
-        QString folder = r.folder;
-        if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
-        slot = std::make_shared<TBaseLog>(fileName, folder, r.period);
-    }
+    if (!slot) slot = std::make_shared<TBaseLog>(fileName, folderOf(r), r.period);
     return slot;
 }
 
@@ -216,7 +218,7 @@ void SetLogFolder(const QString& folder)
 QString LogFolder()
 {
     std::lock_guard guard(registry().lock);
-    return registry().folder.isEmpty() ? QCoreApplication::applicationDirPath() : registry().folder;
+    return folderOf(registry());
 }
 
 void SetLogConfigPeriod(std::chrono::milliseconds period)

@@ -103,26 +103,21 @@ public:
     }
 
     // Writes the archive; true when it was written with at least one new file.
-    // Otherwise the archive on disk stays as it was.
+    // Otherwise the archive on disk stays as it was (the destructor discards
+    // the changes).
     bool finish()
     {
-        zip_t* archive = archive_;
-        archive_ = nullptr;
-        if (written_ == 0 || zip_close(archive) != 0) {
-            zip_discard(archive);
+        if (written_ == 0 || zip_close(archive_) != 0)
             return false;
-        }
+        archive_ = nullptr;
         return true;
     }
 
-    void abandon()
+    ~ArchiveWriter()
     {
         if (archive_ != nullptr)
             zip_discard(archive_);
-        archive_ = nullptr;
     }
-
-    ~ArchiveWriter() { abandon(); }
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
@@ -140,12 +135,9 @@ bool writeArchive(const char* const* sourcePaths, const char* archivePath, const
     if (archive == nullptr)
         return false;
     ArchiveWriter writer(archive, password);
-    for (const char* const* path = sourcePaths; *path != nullptr; ++path) {
-        if (!writer.add(*path)) {
-            writer.abandon();
+    for (const char* const* path = sourcePaths; *path != nullptr; ++path)
+        if (!writer.add(*path))
             return false;
-        }
-    }
     return writer.finish();
 }
 
@@ -233,6 +225,17 @@ std::string firstName(const char* archivePath)
     return name;
 }
 
+// The one place where an exception turns into a failure result.
+template <typename Call, typename Result>
+Result guarded(Call call, Result onFailure)
+{
+    try {
+        return call();
+    } catch (...) {
+        return onFailure;
+    }
+}
+
 } // namespace
 
 } // namespace boxlet
@@ -241,48 +244,28 @@ extern "C" {
 
 bool zipFile(const char* sourcePath, const char* archivePath, const char* password)
 {
-    try {
-        return boxlet::zipOne(sourcePath, archivePath, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::zipOne(sourcePath, archivePath, password); }, false);
 }
 
 bool zipList(const char* const* sourcePaths, const char* archivePath, const char* password)
 {
-    try {
-        return boxlet::zipMany(sourcePaths, archivePath, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::zipMany(sourcePaths, archivePath, password); }, false);
 }
 
 bool unZip(const char* archivePath, const char* destinationFolder, const char* password)
 {
-    try {
-        return boxlet::extractAll(archivePath, destinationFolder, password);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::extractAll(archivePath, destinationFolder, password); }, false);
 }
 
 bool getZipList(const char* archivePath, void (*callback)(const char* name, void* context), void* context)
 {
-    try {
-        return boxlet::listNames(archivePath, callback, context);
-    } catch (...) {
-        return false;
-    }
+    return boxlet::guarded([&] { return boxlet::listNames(archivePath, callback, context); }, false);
 }
 
 const char* getFirstZipFileName(const char* archivePath)
 {
     thread_local std::string name;
-    try {
-        name = boxlet::firstName(archivePath);
-    } catch (...) {
-        name.clear();
-    }
+    name = boxlet::guarded([&] { return boxlet::firstName(archivePath); }, std::string());
     return name.c_str();
 }
 

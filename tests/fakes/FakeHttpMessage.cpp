@@ -16,12 +16,6 @@ void FakeHttpHeaders::Add(const QByteArray& name, const QByteArray& value)
     FFields.emplace_back(name, value);
 }
 
-void FakeHttpHeaders::Set(const QByteArray& name, const QByteArray& value)
-{
-    std::erase_if(FFields, [&](const auto& field) { return SameName(field.first, name); });
-    Add(name, value);
-}
-
 bool FakeHttpHeaders::Contains(const QByteArray& name) const
 {
     for (const auto& field : FFields)

@@ -14,8 +14,6 @@ namespace kx::test {
 class FakeHttpHeaders {
 public:
     void Add(const QByteArray& name, const QByteArray& value);
-    // Replaces every field of that name by one field.
-    void Set(const QByteArray& name, const QByteArray& value);
     bool Contains(const QByteArray& name) const;
     // The first value of `name`; empty when absent.
     QByteArray Value(const QByteArray& name) const;

@@ -122,15 +122,21 @@ QByteArray FakeHttpRequestReader::ReadExact(qsizetype count)
     return bytes;
 }
 
+QByteArray FakeHttpRequestReader::ReadHeadLine()
+{
+    QByteArray line = ReadLine(MaxHeadBytes - FHeadBytes);
+    FHeadBytes += line.size() + 1;
+    if (FHeadBytes > MaxHeadBytes)
+        Malformed(431, "request head too large");
+    return line;
+}
+
 void FakeHttpRequestReader::ReadHead(FakeHttpRequest& request)
 {
     // A client may send blank lines between requests; they are skipped.
     QByteArray line;
     do {
-        line = ReadLine(MaxHeadBytes - FHeadBytes);
-        FHeadBytes += line.size() + 1;
-        if (FHeadBytes > MaxHeadBytes)
-            Malformed(431, "request head too large");
+        line = ReadHeadLine();
     } while (line.isEmpty());
 
     const QList<QByteArray> parts = line.split(' ');
@@ -153,10 +159,7 @@ void FakeHttpRequestReader::ReadHead(FakeHttpRequest& request)
 void FakeHttpRequestReader::ReadFields(FakeHttpHeaders& headers)
 {
     for (;;) {
-        const QByteArray line = ReadLine(MaxHeadBytes - FHeadBytes);
-        FHeadBytes += line.size() + 1;
-        if (FHeadBytes > MaxHeadBytes)
-            Malformed(431, "request head too large");
+        const QByteArray line = ReadHeadLine();
         if (line.isEmpty())
             return;
         const qsizetype colon = line.indexOf(':');

@@ -45,6 +45,8 @@ private:
     bool Fill();
     QByteArray ReadLine(qsizetype limit);
     QByteArray ReadExact(qsizetype count);
+    // A line of the request head or trailer, counted against MaxHeadBytes.
+    QByteArray ReadHeadLine();
     void ReadHead(FakeHttpRequest& request);
     // Header or trailer lines up to the blank line.
     void ReadFields(FakeHttpHeaders& headers);

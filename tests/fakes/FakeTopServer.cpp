@@ -111,7 +111,6 @@ void FakeTopServer::SetReply(const QString& method, const QByteArray& json)
 {
     std::lock_guard lock(FMutex);
     FScripts[method].Fixed = json;
-    FScripts[method].HasFixed = true;
 }
 
 void FakeTopServer::PushReply(const QString& method, const QByteArray& json)
@@ -344,8 +343,8 @@ bool FakeTopServer::NextReply(const FakeTopRequest& request, QByteArray& json)
             return true;
         }
         if (!script.Function) {
-            json = script.Fixed;
-            return script.HasFixed;
+            json = script.Fixed.value_or(QByteArray());
+            return script.Fixed.has_value();
         }
         function = script.Function;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kx::test {
@@ -112,8 +113,7 @@ private:
     struct Script {
         std::deque<QByteArray> Queue;
         ReplyFunction Function;
-        QByteArray Fixed;
-        bool HasFixed = false;
+        std::optional<QByteArray> Fixed;
     };
     // Why a request is refused: the platform's code and message (for the
     // refresh, its error code in Message); an empty Message accepts it.

@@ -1,6 +1,7 @@
 #include "ZipTestSupport.h"
 
 #include "Boxlet.h"
+#include "text/Gbk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,6 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -127,18 +127,7 @@ uint16_t firstEntryFlags(const QString& archive)
 
 std::string toGbk(const std::string& utf8Text)
 {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8Text;
-    std::string out(in.size() * 2, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    size_t inLeft = in.size();
-    size_t outLeft = out.size();
-    EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
+    return kx::text::toGbk(QString::fromStdString(utf8Text)).toStdString();
 }
 
 ToolResult runTool(const QString& program, const QStringList& arguments, const QString& workDir)
