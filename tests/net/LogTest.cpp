@@ -173,6 +173,7 @@ TEST_F(LogFunctions, SettingsAtCreation)
         {"write off spelled false", "[Config]\nIsWriteLog=False\n", false, false},
         {"debugger output on", "[Config]\nIsOutputLog=1\n", true, true},
         {"other section ignored", "[Other]\nIsWriteLog=0\n", true, false},
+        {"saved with a byte-order mark", "\xEF\xBB\xBF[Config]\r\nIsWriteLog=0\r\n", false, false},
     };
     for (const Case& c : cases) {
         CloseAllLogs();
