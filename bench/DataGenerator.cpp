@@ -371,11 +371,8 @@ public:
 private:
     void requireNoData()
     {
-        static const char* const tables[] = {"StaffFile", "CustomerFile", "ProductFile", "SupplierFile",
-                                             "SalesOrder", "SalesOrderDetails", "SalesOrderPayments",
-                                             "PurchaseOrder", "PurchaseOrderDetails", "PurchaseOrderPayments"};
         QStringList filled;
-        for (const char* table : tables) {
+        for (const char* table : GeneratedTables) {
             const QString name = QLatin1String(table);
             const bool staff = name == QLatin1String("StaffFile");
             const QVariant rows = connection_.scalar(

@@ -4,7 +4,9 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
+#include <iterator>
 
 namespace kx::bench {
 
@@ -27,6 +29,12 @@ struct GenerateOptions {
     quint32 seed = 1;
 };
 
+// The tables the generator fills, in the order it fills them.
+inline constexpr const char* GeneratedTables[] = {"StaffFile",          "CustomerFile",         "ProductFile",
+                                                   "SupplierFile",       "SalesOrder",           "SalesOrderDetails",
+                                                   "SalesOrderPayments", "PurchaseOrder",        "PurchaseOrderDetails",
+                                                   "PurchaseOrderPayments"};
+
 // The rows written per table.
 struct GenerateCounts {
     qint64 staff = 0;
@@ -39,6 +47,13 @@ struct GenerateCounts {
     qint64 purchaseOrders = 0;
     qint64 purchaseOrderLines = 0;
     qint64 purchasePayments = 0;
+
+    // The counts in the order of GeneratedTables.
+    std::array<qint64, std::size(GeneratedTables)> perTable() const
+    {
+        return {staff,           customers,     products,       suppliers,          salesOrders,
+                salesOrderLines, salesReceipts, purchaseOrders, purchaseOrderLines, purchasePayments};
+    }
 
     bool operator==(const GenerateCounts&) const = default;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -43,11 +44,10 @@ void BM_GenerateEmbedded(benchmark::State& state)
         kx::db::createSchema(*connection);
         state.ResumeTiming();
 
-        const kx::bench::GenerateCounts n = kx::bench::generateData(*connection, options);
+        const auto perTable = kx::bench::generateData(*connection, options).perTable();
 
         state.PauseTiming();
-        rows = n.staff + n.customers + n.products + n.suppliers + n.salesOrders + n.salesOrderLines
-               + n.salesReceipts + n.purchaseOrders + n.purchaseOrderLines + n.purchasePayments;
+        rows = std::accumulate(perTable.begin(), perTable.end(), qint64{0});
         connection.reset();
         dir.reset();
         state.ResumeTiming();

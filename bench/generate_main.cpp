@@ -104,20 +104,9 @@ std::optional<Command> parseArguments(const QStringList& args, QString* error)
 
 void printCounts(QTextStream& out, const kx::bench::GenerateCounts& n)
 {
-    const std::pair<const char*, qint64> rows[] = {
-        {"StaffFile", n.staff},
-        {"CustomerFile", n.customers},
-        {"ProductFile", n.products},
-        {"SupplierFile", n.suppliers},
-        {"SalesOrder", n.salesOrders},
-        {"SalesOrderDetails", n.salesOrderLines},
-        {"SalesOrderPayments", n.salesReceipts},
-        {"PurchaseOrder", n.purchaseOrders},
-        {"PurchaseOrderDetails", n.purchaseOrderLines},
-        {"PurchaseOrderPayments", n.purchasePayments},
-    };
-    for (const auto& [table, count] : rows)
-        out << QString::fromLatin1(table).leftJustified(24) << count << '\n';
+    const auto rows = n.perTable();
+    for (size_t t = 0; t < rows.size(); ++t)
+        out << QString::fromLatin1(kx::bench::GeneratedTables[t]).leftJustified(24) << rows[t] << '\n';
 }
 
 int run(const Command& c, QTextStream& out, QTextStream& err)

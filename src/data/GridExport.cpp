@@ -164,8 +164,10 @@ void checkExcel(lxw_error error)
         fail(QStringLiteral("写Excel文件出错: %1").arg(QString::fromUtf8(lxw_strerror(error))));
 }
 
-void writeExcelCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QVariant& v, const QString& text,
-                    lxw_format* moneyFormat)
+// The shown text is made only for string cells: a numeric cell stores the
+// number itself, and formatting it for nothing would cost every amount.
+void writeExcelCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QVariant& v,
+                    const QString& displayFormat, lxw_format* moneyFormat)
 {
     if (db::value::isNull(v))
         return; // an empty cell
@@ -173,7 +175,7 @@ void writeExcelCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QV
         checkExcel(worksheet_write_number(sheet, row, col, db::value::toDouble(v), moneyFormat));
         return;
     }
-    checkExcel(worksheet_write_string(sheet, row, col, excelText(text).constData(), nullptr));
+    checkExcel(worksheet_write_string(sheet, row, col, excelText(formatCell(v, displayFormat)).constData(), nullptr));
 }
 
 // Builds the workbook in a private folder (libxlsxwriter writes its own
@@ -213,7 +215,7 @@ QByteArray excelBytes(const ExportTable& table)
             for (int c = 0; c < table.columns.size(); ++c) {
                 const QString& format = table.columns[c].displayFormat;
                 writeExcelCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
-                               table.rows[static_cast<size_t>(r)].value(c), table.displayText(r, c),
+                               table.rows[static_cast<size_t>(r)].value(c), format,
                                isMoneyFormat(format) ? money : nullptr);
             }
         }

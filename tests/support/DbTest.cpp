@@ -51,16 +51,8 @@ FreshDatabase::~FreshDatabase()
 {
     if (connection_)
         connection_->close();
-    if (params_.kind == db::Kind::Server) {
-        try {
-            db::ConnectionParams maintenance = serverParams(QStringLiteral("postgres"));
-            auto server = db::openConnection(maintenance);
-            server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                                .arg(server->dialect().quoteIdentifier(params_.database)));
-        } catch (const db::DbError&) {
-            // The cluster is private to the test run and removed with it.
-        }
-    }
+    if (params_.kind == db::Kind::Server)
+        dropServerDatabase(params_.database);
 }
 
 void DbTest::SetUp()
@@ -77,6 +69,16 @@ void DbTest::SetUp()
 void DbTest::TearDown()
 {
     db_.reset();
+}
+
+void dropServerDatabase(const QString& database)
+{
+    try {
+        auto server = db::openConnection(serverParams(QStringLiteral("postgres")));
+        server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                            .arg(server->dialect().quoteIdentifier(database)));
+    } catch (const db::DbError&) {
+    }
 }
 
 std::string kindTestName(const ::testing::TestParamInfo<db::Kind>& info)

@@ -56,6 +56,11 @@ private:
 
 std::string kindTestName(const ::testing::TestParamInfo<db::Kind>& info);
 
+// Drops a database of the server the test environment names, when it is
+// there. Errors are ignored: the cluster is private to the test run and
+// removed with it.
+void dropServerDatabase(const QString& database);
+
 // The initial admin password the fixtures write.
 inline const char* testAdminPassword() { return "admin"; }
 

@@ -81,15 +81,8 @@ protected:
     }
     void TearDown() override
     {
-        if (made_.kind == Kind::Server && !made_.database.isEmpty()) {
-            ConnectionParams m = made_;
-            m.database = QStringLiteral("postgres");
-            try {
-                openConnection(m)->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                                               .arg(Dialect::forKind(Kind::Server).quoteIdentifier(made_.database)));
-            } catch (const DbError&) {
-            }
-        }
+        if (made_.kind == Kind::Server && !made_.database.isEmpty())
+            test::dropServerDatabase(made_.database);
     }
 
     test::TempDir dir_;

@@ -1,7 +1,6 @@
 #include "DbInitCommand.h"
 
 #include "data/DatabaseSetup.h"
-#include "data/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
