@@ -9,6 +9,7 @@
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
 #include "support/DbTest.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -58,18 +59,7 @@ const QString TestPassed = QStringLiteral("测试通过!");
 const QString TestFailed = QStringLiteral("测试失败!");
 const QString FieldsMissing = QStringLiteral("请输入数据库服务器名和数据库名等");
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A shop database file as the database tool writes it.
 void createShopDatabase(const QString& file, const QString& key = {})
@@ -99,14 +89,14 @@ void createFileWithDamagedPages(const QString& file)
             connection->execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(200, QLatin1Char('a' + i % 26))});
         connection->commit();
     }
-    QByteArray bytes = readBytes(file);
+    QByteArray bytes = test::readBytes(file);
     ASSERT_GT(bytes.size(), 100);
     const int pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
     ASSERT_GT(bytes.size(), 4 * pageSize);
     // Page 1 (the schema) and page 2 (the table's root) stay; its leaves go.
     for (qsizetype i = 2 * pageSize; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
-    writeBytes(file, bytes);
+    EXPECT_TRUE(test::writeBytes(file, bytes));
 }
 
 class ConfigDialog : public ::testing::Test {
@@ -312,7 +302,7 @@ protected:
             setting("DbName", QStringLiteral("   "));
             break;
         case Broken::GarbageFile:
-            writeBytes(appFile("shop.db"), QByteArray(8192, '\x5A'));
+            EXPECT_TRUE(test::writeBytes(appFile("shop.db"), QByteArray(8192, '\x5A')));
             break;
         case Broken::DamagedPages: {
             createFileWithDamagedPages(appFile("shop.db"));
@@ -432,11 +422,11 @@ TEST_F(ConfigDialog, ServerTestOpensTheDatabaseAsTheProgramsConnection)
 
 TEST_F(ConfigDialog, SaveWritesTheBoxesAndKeepsTheRestOfTheFile)
 {
-    writeBytes(session().settingsPath,
+    EXPECT_TRUE(test::writeBytes(session().settingsPath,
                ("[Database]\nServer=old\nport=1\nDbName=old.db\nuserName=" + CryptText(QStringLiteral("旧"), Encipher)
                 + "\npassword=" + CryptText(QStringLiteral("旧"), Encipher)
                 + "\nDataType=ACCESS\nTimeout=30\n\n[TaiTou]\n采购单抬头=凯迅\n")
-                   .toUtf8());
+                   .toUtf8()));
     createShopDatabase(appFile("kaixun.db"));
     showDialog();
     type("edtDbName", QStringLiteral(" kaixun.db "));
@@ -462,7 +452,7 @@ TEST_F(ConfigDialog, SaveWritesTheBoxesAndKeepsTheRestOfTheFile)
     EXPECT_EQ(stored("Timeout"), QStringLiteral("30"));
     EXPECT_EQ(IniReadString(session().settingsPath, QStringLiteral("TaiTou"), QStringLiteral("采购单抬头")),
               QStringLiteral("凯迅"));
-    const QStringList lines = QString::fromUtf8(readBytes(session().settingsPath)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(test::readBytes(session().settingsPath)).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("DbName= kaixun.db "))) << "the name is stored as typed";
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^password="), QRegularExpression::CaseInsensitiveOption))
                   .size(),

@@ -4,6 +4,7 @@
 #include "data/CommonRoutines.h"
 #include "data/Session.h"
 #include "support/DbTest.h"
+#include "support/Files.h"
 #include "zip/Boxlet.h"
 
 #include <QDir>
@@ -14,18 +15,7 @@ using namespace kx::db;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class AttachmentStoreTest : public test::DbTest {
 protected:
@@ -52,8 +42,8 @@ TEST_P(AttachmentStoreTest, StoringTwiceReplacesAndExtractsTheNewFile)
 {
     const QString first = dir_.file(QStringLiteral("照片一.png"));
     const QString second = dir_.file(QStringLiteral("照片二.png"));
-    writeFile(first, QByteArray(5000, 'a'));
-    writeFile(second, QByteArray(7000, 'b'));
+    EXPECT_TRUE(test::writeBytes(first, QByteArray(5000, 'a')));
+    EXPECT_TRUE(test::writeBytes(second, QByteArray(7000, 'b')));
 
     ASSERT_TRUE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), first, false));
     ASSERT_TRUE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), second, true));
@@ -74,12 +64,12 @@ TEST_P(AttachmentStoreTest, StoringTwiceReplacesAndExtractsTheNewFile)
     QString path;
     ASSERT_TRUE(SaveBlobToFile(link_, QStringLiteral("S1"), QStringLiteral("1"), out, &path));
     EXPECT_EQ(path, out + QStringLiteral("/照片二.png"));
-    EXPECT_EQ(readFile(path), QByteArray(7000, 'b'));
+    EXPECT_EQ(test::readBytes(path), QByteArray(7000, 'b'));
 
     // Empty folder means TmpDir.
     ASSERT_TRUE(SaveBlobToFile(link_, QStringLiteral("S2"), QStringLiteral("1"), QString(), &path));
     EXPECT_EQ(path, session().TmpDir + QStringLiteral("/照片一.png"));
-    EXPECT_EQ(readFile(path), QByteArray(5000, 'a'));
+    EXPECT_EQ(test::readBytes(path), QByteArray(5000, 'a'));
 }
 
 TEST_P(AttachmentStoreTest, NothingStoredOrNullBlobGivesFalseAndNoFile)
@@ -97,24 +87,24 @@ TEST_P(AttachmentStoreTest, NothingStoredOrNullBlobGivesFalseAndNoFile)
 TEST_P(AttachmentStoreTest, ArchiveUnderAnotherNameStillExtractsAndReportsTheStoredName)
 {
     const QString other = dir_.file(QStringLiteral("other.fr3"));
-    writeFile(other, "template");
+    EXPECT_TRUE(test::writeBytes(other, "template"));
     const QString archive = dir_.file(QStringLiteral("a.zip"));
     ASSERT_TRUE(zipFile(QFile::encodeName(other).constData(), QFile::encodeName(archive).constData(), nullptr));
     conn().execute(QStringLiteral("INSERT INTO crm_blob (bLinkTableName, bLinkCode, bIsPhoto, bLinkFileName, bBlob, bCompressStyle) "
                                   "VALUES (?, ?, ?, ?, ?, 1)"),
                    {QStringLiteral("CRM_SALESORDERPRINT"), QStringLiteral("00000000"), QStringLiteral("0"), QStringLiteral("空.fr3"),
-                    readFile(archive)});
+                    test::readBytes(archive)});
     QString path;
     const QString out = dir_.file(QStringLiteral("report"));
     ASSERT_TRUE(SaveBlobToFile(QStringLiteral("CRM_SALESORDERPRINT"), QStringLiteral("00000000"), QStringLiteral("0"), out, &path));
     EXPECT_EQ(path, out + QStringLiteral("/空.fr3"));
-    EXPECT_EQ(readFile(out + QStringLiteral("/other.fr3")), QByteArray("template"));
+    EXPECT_EQ(test::readBytes(out + QStringLiteral("/other.fr3")), QByteArray("template"));
 }
 
 TEST_P(AttachmentStoreTest, StoredNameCannotPointOutsideTheFolder)
 {
     const QString src = dir_.file(QStringLiteral("p.png"));
-    writeFile(src, "png");
+    EXPECT_TRUE(test::writeBytes(src, "png"));
     ASSERT_TRUE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), src, false));
     conn().execute(QStringLiteral("UPDATE crm_blob SET bLinkFileName = ?"), {QStringLiteral("../../escape.png")});
     QString path;
@@ -126,7 +116,7 @@ TEST_P(AttachmentStoreTest, StoredNameCannotPointOutsideTheFolder)
 TEST_P(AttachmentStoreTest, MissingSourceIsLoggedAndLeavesTheStoredFile)
 {
     const QString src = dir_.file(QStringLiteral("keep.png"));
-    writeFile(src, "old");
+    EXPECT_TRUE(test::writeBytes(src, "old"));
     ASSERT_TRUE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), src, false));
     EXPECT_FALSE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), dir_.file(QStringLiteral("gone.png")), false));
     EXPECT_EQ(value::toText(conn().scalar(QStringLiteral("SELECT bLinkFileName FROM crm_blob"))), QStringLiteral("keep.png"));

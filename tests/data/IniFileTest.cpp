@@ -1,6 +1,7 @@
 // Settings-file access.
 
 #include "data/IniFile.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 #include "text/Gbk.h"
 
@@ -10,18 +11,12 @@ using namespace kx;
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 TEST(IniFile, ReadsIgnoringCaseOfSectionAndKey)
 {
     test::TempDir dir;
     const QString ini = dir.file(QStringLiteral("Kaixun.INI"));
-    writeBytes(ini, "; comment\r\n[Database]\r\nDataType=ACCESS\r\nDbName = kaixun.db \r\n[TaiTou]\r\nDataType=other\r\n");
+    EXPECT_TRUE(test::writeBytes(ini, "; comment\r\n[Database]\r\nDataType=ACCESS\r\nDbName = kaixun.db \r\n[TaiTou]\r\nDataType=other\r\n"));
     EXPECT_EQ(IniReadString(ini, QStringLiteral("database"), QStringLiteral("datatype")), QStringLiteral("ACCESS"));
     EXPECT_EQ(IniReadString(ini, QStringLiteral("DATABASE"), QStringLiteral("DbName")), QStringLiteral("kaixun.db"));
     EXPECT_EQ(IniReadString(ini, QStringLiteral("TaiTou"), QStringLiteral("DataType")), QStringLiteral("other"));
@@ -34,7 +29,7 @@ TEST(IniFile, WriteKeepsTheRestAndReplacesInPlace)
 {
     test::TempDir dir;
     const QString ini = dir.file(QStringLiteral("a.ini"));
-    writeBytes(ini, "[Database]\nServer=old\nport=1\n\n[Self]\nX=1\n");
+    EXPECT_TRUE(test::writeBytes(ini, "[Database]\nServer=old\nport=1\n\n[Self]\nX=1\n"));
     EXPECT_TRUE(IniWriteString(ini, QStringLiteral("DATABASE"), QStringLiteral("server"), QStringLiteral("新服务器")));
     EXPECT_TRUE(IniWriteString(ini, QStringLiteral("Database"), QStringLiteral("DbName"), QStringLiteral("kx")));
     EXPECT_TRUE(IniWriteString(ini, QStringLiteral("TaiTou"), QStringLiteral("采购单抬头"), QStringLiteral("抬头")));
@@ -64,7 +59,7 @@ TEST(IniFile, GbkFileIsRead)
 {
     test::TempDir dir;
     const QString ini = dir.file(QStringLiteral("gbk.ini"));
-    writeBytes(ini, "[TaiTou]\r\n" + text::toGbk(QStringLiteral("订单抬头=凯迅网店")) + "\r\n");
+    EXPECT_TRUE(test::writeBytes(ini, "[TaiTou]\r\n" + text::toGbk(QStringLiteral("订单抬头=凯迅网店")) + "\r\n"));
     EXPECT_EQ(IniReadString(ini, QStringLiteral("TaiTou"), QStringLiteral("订单抬头")), QStringLiteral("凯迅网店"));
 }
 

@@ -1,4 +1,5 @@
 #include "net/Log.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -15,18 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 const QRegularExpression kStamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}  "));
 
@@ -93,7 +83,7 @@ TEST_F(LogFunctions, EachFunctionWritesItsOwnUtf8File)
         {"TaoBaoAPI.log", QStringLiteral("ID:4 提示:跟踪调试 模块:M 单元:U 方法:F 位置:d\r\n")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(withoutStamp(QString::fromUtf8(readAll(dir.file(c.file)))), c.rest) << c.file;
+        EXPECT_EQ(withoutStamp(QString::fromUtf8(kx::test::readBytes(dir.file(c.file)))), c.rest) << c.file;
 }
 
 TEST_F(LogFunctions, RestartAppendsBelowEarlierEntriesAndFolderIsCreated)
@@ -103,7 +93,7 @@ TEST_F(LogFunctions, RestartAppendsBelowEarlierEntriesAndFolderIsCreated)
     NetworkLog(nullptr, "M", "U", "1", "first", "F");
     CloseAllLogs(); // program exit
     NetworkLog(nullptr, "M", "U", "1", "second", "F");
-    const QList<QByteArray> lines = readAll(folder + "/Network.log").split('\n');
+    const QList<QByteArray> lines = kx::test::readBytes(folder + "/Network.log").split('\n');
     ASSERT_EQ(lines.size(), 3); // two entries and the empty rest after the last LF
     EXPECT_TRUE(lines[0].endsWith("位置:first\r"));
     EXPECT_TRUE(lines[1].endsWith("位置:second\r"));
@@ -123,9 +113,9 @@ TEST_F(LogFunctions, OversizedLogIsReplacedOnceAtCreation)
     };
     for (const Case& c : cases) {
         CloseAllLogs();
-        writeFile(path, QByteArray(c.size, 'x'));
+        EXPECT_TRUE(kx::test::writeBytes(path, QByteArray(c.size, 'x')));
         NetworkLog(nullptr, "M", "U", "7", "new", "F");
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = kx::test::readBytes(path);
         if (c.replaced) {
             EXPECT_TRUE(kStamp.match(QString::fromUtf8(bytes)).hasMatch()) << c.name;
             EXPECT_TRUE(bytes.endsWith("位置:new\r\n")) << c.name;
@@ -137,7 +127,7 @@ TEST_F(LogFunctions, OversizedLogIsReplacedOnceAtCreation)
     }
     // Growing past the limit during a run does not delete it again.
     CloseAllLogs();
-    writeFile(path, QByteArray());
+    EXPECT_TRUE(kx::test::writeBytes(path, QByteArray()));
     NetworkLog(nullptr, "M", "U", "7", "a", "F");
     { QFile f(path); ASSERT_TRUE(f.open(QIODevice::Append)); f.write(QByteArray(TBaseLog::kSizeLimit, 'y')); }
     NetworkLog(nullptr, "M", "U", "7", "b", "F");
@@ -149,15 +139,15 @@ TEST_F(LogFunctions, WriteSwitchTakesEffectWithinOneRefreshPeriod)
     SetLogConfigPeriod(50ms);
     const QString log = dir.file("HTTP.log");
     HttpLog(nullptr, "M", "U", "1", "before", "F");
-    writeFile(log + ".ini", "[Config]\r\nIsWriteLog=0\r\n");
+    EXPECT_TRUE(kx::test::writeBytes(log + ".ini", "[Config]\r\nIsWriteLog=0\r\n"));
     std::this_thread::sleep_for(80ms);
     HttpLog(nullptr, "M", "U", "1", "after", "F");
-    EXPECT_FALSE(readAll(log).contains("after"));
+    EXPECT_FALSE(kx::test::readBytes(log).contains("after"));
 
-    writeFile(log + ".ini", "[Config]\r\nIsWriteLog=1\r\n");
+    EXPECT_TRUE(kx::test::writeBytes(log + ".ini", "[Config]\r\nIsWriteLog=1\r\n"));
     std::this_thread::sleep_for(80ms);
     HttpLog(nullptr, "M", "U", "1", "again", "F");
-    EXPECT_TRUE(readAll(log).contains("again"));
+    EXPECT_TRUE(kx::test::readBytes(log).contains("again"));
 }
 
 TEST_F(LogFunctions, SettingsAtCreation)
@@ -180,11 +170,13 @@ TEST_F(LogFunctions, SettingsAtCreation)
         const QString log = dir.file("TaoBaoAPI.log");
         QFile::remove(log);
         QFile::remove(log + ".ini");
-        if (!c.ini.isEmpty()) writeFile(log + ".ini", c.ini);
+        if (!c.ini.isEmpty()) {
+            EXPECT_TRUE(kx::test::writeBytes(log + ".ini", c.ini));
+        }
         ::testing::internal::CaptureStderr();
         TaoBaoLog(nullptr, "M", "U", "9", "entry", "F");
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(readAll(log).contains("位置:entry\r\n"), c.written) << c.name;
+        EXPECT_EQ(kx::test::readBytes(log).contains("位置:entry\r\n"), c.written) << c.name;
         EXPECT_EQ(err.find("位置:entry\r\n") != std::string::npos, c.toStderr) << c.name;
     }
 }
@@ -202,7 +194,7 @@ TEST_F(LogFunctions, ConcurrentWritersNeverInterleaveInsideALine)
         });
     for (auto& th : threads) th.join();
 
-    const QString text = QString::fromUtf8(readAll(dir.file("Network.log")));
+    const QString text = QString::fromUtf8(kx::test::readBytes(dir.file("Network.log")));
     QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.takeLast(), QString());
     ASSERT_EQ(lines.size(), kThreads * kEntries);

@@ -1,6 +1,6 @@
 // The API client end to end: the program's signing and HTTP control against
 // the fake platform, which checks every request's signature on its own.
-#include "TaoBaoTestSupport.h"
+#include "support/Files.h"
 #include "fakes/FakeTopServer.h"
 #include "net/Log.h"
 #include "taobao/IdHttpControl.h"

@@ -1,7 +1,7 @@
 #include "taobao/HttpControl.h"
 #include "taobao/IdHttpControl.h"
 
-#include "TaoBaoTestSupport.h"
+#include "support/Files.h"
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeMultipart.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 #include "taobao/TradeRecords.h"
 #include "taobao/UserRecords.h"
 
-#include "TaoBaoTestSupport.h"
+#include "support/Files.h"
 #include "net/Log.h"
 #include "support/TempDir.h"
 #include "text/Gbk.h"

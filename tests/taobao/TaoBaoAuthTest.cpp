@@ -4,7 +4,7 @@
 #include "taobao/TopDateTime.h"
 #include "net/Log.h"
 #include "support/TempDir.h"
-#include "TaoBaoTestSupport.h"
+#include "support/Files.h"
 #include "text/Gbk.h"
 
 #include <QProcess>

@@ -6,13 +6,15 @@
 
 namespace kx::test {
 
+// The whole file; empty when it cannot be read.
 inline QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
+// Replaces the file's content; false when that fails.
+[[nodiscard]] inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
