@@ -1,87 +1,133 @@
 #include "fakes/FakeTlsCertificate.h"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <functional>
-#include <memory>
+#include <atomic>
+#include <cstdio>
 #include <stdexcept>
-#include <string>
 
 namespace kx::test {
 
 namespace {
 
-template <auto Free>
-struct OpenSslDeleter {
-    template <typename T>
-    void operator()(T* p) const { Free(p); }
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-using KeyPtr = std::unique_ptr<EVP_PKEY, OpenSslDeleter<EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, OpenSslDeleter<X509_free>>;
-using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<BIO_free_all>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<X509_EXTENSION_free>>;
+struct CertDeleter {
+    void operator()(X509* cert) const { X509_free(cert); }
+};
+struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
 
-[[noreturn]] void Fail(const char* what)
+void check(bool ok, const char* what)
 {
-    std::string text = std::string("WriteSelfSignedCertificate: ") + what;
-    if (const unsigned long code = ERR_get_error()) {
-        char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
-        text += std::string(": ") + buffer;
-    }
-    ERR_clear_error();
-    throw std::runtime_error(text);
+    if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
 }
 
-void AddExtension(X509* cert, int nid, const char* value)
+void addExtension(X509* cert, X509* issuer, int nid, const QString& value)
 {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    const ExtensionPtr extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value));
-    if (!extension || X509_add_ext(cert, extension.get(), -1) != 1)
-        Fail("extension");
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.toUtf8().constData());
+    check(ext != nullptr, "extension");
+    const bool added = X509_add_ext(cert, ext, -1) == 1;
+    X509_EXTENSION_free(ext);
+    check(added, "add extension");
 }
 
-void WritePem(const QString& file, const std::function<int(BIO*)>& write)
+long nextSerial()
 {
-    const BioPtr bio(BIO_new_file(file.toLocal8Bit().constData(), "w"));
-    if (!bio || write(bio.get()) != 1)
-        Fail("write PEM file");
+    static std::atomic<long> serial{1000};
+    return ++serial;
 }
 
 } // namespace
 
+struct TestCertificate::Impl {
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key;
+    std::unique_ptr<X509, CertDeleter> cert;
+};
+
+TestCertificate::TestCertificate(const Options& options, const TestCertificate* issuer) : d(std::make_unique<Impl>())
+{
+    d->key.reset(EVP_EC_gen("P-256"));
+    check(d->key != nullptr, "key");
+    d->cert.reset(X509_new());
+    X509* cert = d->cert.get();
+    check(cert != nullptr, "certificate");
+    check(X509_set_version(cert, 2) == 1, "version");
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), nextSerial());
+    X509_gmtime_adj(X509_getm_notBefore(cert), options.validFromSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert), options.validToSeconds);
+    check(X509_set_pubkey(cert, d->key.get()) == 1, "public key");
+
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(options.commonName.toUtf8().constData()), -1,
+                               -1, 0);
+    X509* issuerCert = issuer ? issuer->d->cert.get() : cert;
+    EVP_PKEY* issuerKey = issuer ? issuer->d->key.get() : d->key.get();
+    check(X509_set_issuer_name(cert, X509_get_subject_name(issuerCert)) == 1, "issuer");
+
+    QStringList names;
+    for (const QString& dns : options.dnsNames) names << QStringLiteral("DNS:") + dns;
+    for (const QString& ip : options.ipAddresses) names << QStringLiteral("IP:") + ip;
+    if (options.isCa) {
+        addExtension(cert, issuerCert, NID_basic_constraints, QStringLiteral("critical,CA:TRUE"));
+        // A self-signed server certificate is its own CA and also signs the
+        // TLS handshake.
+        addExtension(cert, issuerCert, NID_key_usage,
+                     names.isEmpty() ? QStringLiteral("critical,keyCertSign,cRLSign")
+                                     : QStringLiteral("critical,digitalSignature,keyCertSign,cRLSign"));
+    } else {
+        addExtension(cert, issuerCert, NID_basic_constraints, QStringLiteral("critical,CA:FALSE"));
+        addExtension(cert, issuerCert, NID_ext_key_usage, QStringLiteral("serverAuth"));
+    }
+    addExtension(cert, issuerCert, NID_subject_key_identifier, QStringLiteral("hash"));
+    if (issuer) addExtension(cert, issuerCert, NID_authority_key_identifier, QStringLiteral("keyid:always"));
+    if (!names.isEmpty()) addExtension(cert, issuerCert, NID_subject_alt_name, names.join(u','));
+
+    check(X509_sign(cert, issuerKey, EVP_sha256()) > 0, "sign");
+}
+
+TestCertificate::~TestCertificate() = default;
+TestCertificate::TestCertificate(TestCertificate&&) noexcept = default;
+
+TestCertificate TestCertificate::Authority(const QString& name)
+{
+    Options options;
+    options.commonName = name;
+    options.dnsNames.clear();
+    options.ipAddresses.clear();
+    options.isCa = true;
+    return TestCertificate(options, nullptr);
+}
+
+bool TestCertificate::WriteCertificate(const QString& path) const
+{
+    std::unique_ptr<FILE, FileCloser> f(fopen(path.toLocal8Bit().constData(), "wb"));
+    return f && PEM_write_X509(f.get(), d->cert.get()) == 1;
+}
+
+bool TestCertificate::WriteKey(const QString& path) const
+{
+    std::unique_ptr<FILE, FileCloser> f(fopen(path.toLocal8Bit().constData(), "wb"));
+    return f && PEM_write_PrivateKey(f.get(), d->key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+}
+
 void WriteSelfSignedCertificate(const QString& certPemFile, const QString& keyPemFile)
 {
-    const KeyPtr key(EVP_EC_gen("P-256"));
-    const CertPtr cert(X509_new());
-    if (!key || !cert)
-        Fail("key");
-    X509_set_version(cert.get(), 2); // v3, for the extensions
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600); // tolerate a clock a little behind
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    // Host-name checking looks at the alternative names only.
-    AddExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
-    AddExtension(cert.get(), NID_subject_key_identifier, "hash");
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
-        Fail("sign");
-
-    WritePem(keyPemFile, [&](BIO* bio) {
-        return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
-    WritePem(certPemFile, [&](BIO* bio) { return PEM_write_bio_X509(bio, cert.get()); });
+    TestCertificate::Options options;
+    options.commonName = QStringLiteral("127.0.0.1");
+    options.validToSeconds = 7L * 24 * 3600;
+    options.isCa = true;
+    const TestCertificate certificate(options, nullptr);
+    check(certificate.WriteKey(keyPemFile) && certificate.WriteCertificate(certPemFile), "write PEM file");
 }
 
 } // namespace kx::test

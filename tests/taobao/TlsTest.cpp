@@ -1,6 +1,6 @@
 #include "taobao/IdHttpControl.h"
 
-#include "TestCertificates.h"
+#include "fakes/FakeTlsCertificate.h"
 #include "fakes/FakeHttpServer.h"
 #include "support/TempDir.h"
 
