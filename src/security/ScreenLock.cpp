@@ -18,6 +18,16 @@ void setEnabled(QAction* action, bool enabled)
         action->setEnabled(enabled);
 }
 
+// Everything but the group menus: "文件" and the help items go off while
+// locked, "界面解锁" is on only then.
+void setUnlockedItemsEnabled(const LockItems& items, bool enabled)
+{
+    for (QAction* item : {items.file, items.upgrade, items.about, items.lockNow, items.calculator, items.music,
+                          items.lockSettings})
+        setEnabled(item, enabled);
+    setEnabled(items.unlock, !enabled);
+}
+
 } // namespace
 
 ScreenLock::ScreenLock(const LockItems& items, QStatusBar* statusBar, QLabel* panel)
@@ -70,30 +80,22 @@ void ScreenLock::lock(const QString& message)
     statusBar_->setAutoFillBackground(true);
     panel_->setText(message);
 
-    setEnabled(items_.file, false);
+    setUnlockedItemsEnabled(items_, false);
     for (QAction* group : items_.groups)
         setEnabled(group, false);
-    for (QAction* item : {items_.upgrade, items_.about, items_.lockNow, items_.calculator, items_.music,
-                          items_.lockSettings})
-        setEnabled(item, false);
-    setEnabled(items_.unlock, true);
 }
 
 void ScreenLock::unlock()
 {
     if (!isLocked())
         return;
-    setEnabled(items_.file, true);
+    setUnlockedItemsEnabled(items_, true);
     for (size_t i = 0; i < items_.groups.size(); ++i) {
         if (session().isAdmin())
             setEnabled(items_.groups[i], groupsWereEnabled_[i]);
         else
             setEnabled(items_.groups[i], session().hasRight(QString::fromLatin1(GroupRights[i])));
     }
-    for (QAction* item : {items_.upgrade, items_.about, items_.lockNow, items_.calculator, items_.music,
-                          items_.lockSettings})
-        setEnabled(item, true);
-    setEnabled(items_.unlock, false);
 
     session().lockState = 1;
     statusBar_->setPalette(normalPalette_);
