@@ -58,7 +58,6 @@ LoginCheck LoginLogic::check(const QString& account, const QString& password)
         // Without an admin account nobody could repair the users; the reset
         // recreates it, tells the user and closes the connection.
         ResetAdminAccount();
-        db::mainConnection().close();
         return LoginCheck::Ended;
     }
 
