@@ -19,8 +19,9 @@ public:
         setBackgroundRole(QPalette::Button);
     }
 
-    QHash<int, QString> texts; // defined column -> shown text
-    QHash<int, bool> numeric;
+    // Defined column -> shown text. Counts and sums are numbers, so every
+    // text is drawn right-aligned.
+    QHash<int, QString> texts;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -35,8 +36,7 @@ protected:
                 continue;
             const QRect cell(grid_->columnViewportPosition(it.key()) + offset + 3, 0,
                              grid_->columnWidth(it.key()) - 6, height());
-            painter.drawText(cell, Qt::AlignVCenter | (numeric.value(it.key()) ? Qt::AlignRight : Qt::AlignLeft),
-                             it.value());
+            painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, it.value());
         }
     }
 
@@ -247,15 +247,13 @@ QVariant sumOf(const DataGridModel& model, int column)
 void DataGrid::computeFooter()
 {
     footer_->texts.clear();
-    footer_->numeric.clear();
     for (const FooterSummary& s : summaries_) {
         const int column = model_->columnOf(s.field);
         if (column < 0)
             continue;
-        const QVariant v = s.kind == SummaryKind::Count ? QVariant::fromValue(qint64(model_->rowCount()))
-                                                         : sumOf(*model_, column);
-        footer_->texts[column] = formatCell(v, s.kind == SummaryKind::Count ? QString() : model_->columns()[column].displayFormat);
-        footer_->numeric[column] = true;
+        footer_->texts[column] = s.kind == SummaryKind::Count
+                                     ? formatCell(QVariant::fromValue(qint64(model_->rowCount())), QString())
+                                     : formatCell(sumOf(*model_, column), model_->columns()[column].displayFormat);
     }
     footer_->update();
 }
