@@ -20,6 +20,17 @@ std::int64_t divRound(std::int64_t value, std::int64_t divisor)
     return q;
 }
 
+// Divides a value that is not negative, rounding half up. Unsigned and
+// 128-bit magnitudes keep room for the digit the rounding may add.
+template <class Magnitude>
+Magnitude divRoundMagnitude(Magnitude value, Magnitude divisor)
+{
+    Magnitude q = value / divisor;
+    if ((value % divisor) * 2 >= divisor)
+        ++q;
+    return q;
+}
+
 std::int64_t pow10(int n)
 {
     std::int64_t p = 1;
@@ -113,10 +124,7 @@ std::optional<Currency> Currency::parse(const QString& input)
         Int128 divisor = 1;
         while (shift++ < 0)
             divisor *= 10;
-        Int128 q = mantissa / divisor;
-        if ((mantissa % divisor) * 2 >= divisor)
-            ++q;
-        mantissa = q;
+        mantissa = divRoundMagnitude(mantissa, divisor);
     }
     if (mantissa > limit)
         return std::nullopt;
@@ -143,9 +151,7 @@ QString Currency::toString(int decimals) const
     // have room for the digit rounding may add.
     const std::uint64_t magnitude = raw_ < 0 ? 0ULL - static_cast<std::uint64_t>(raw_) : static_cast<std::uint64_t>(raw_);
     const auto unit = static_cast<std::uint64_t>(pow10(4 - decimals));
-    std::uint64_t rounded = magnitude / unit;
-    if ((magnitude % unit) * 2 >= unit)
-        ++rounded;
+    const std::uint64_t rounded = divRoundMagnitude(magnitude, unit);
     const auto scale = static_cast<std::uint64_t>(pow10(decimals));
     QString out = QString::number(rounded / scale);
     if (decimals > 0)
