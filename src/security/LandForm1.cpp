@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 TLandForm1::CapsLockProbe& capsLockProbe()
@@ -44,9 +46,7 @@ TLandForm1::~TLandForm1() = default;
 
 TLandForm1::CapsLockProbe TLandForm1::setCapsLockProbe(CapsLockProbe probe)
 {
-    CapsLockProbe previous = std::move(capsLockProbe());
-    capsLockProbe() = probe ? std::move(probe) : CapsLockProbe(&kx::security::capsLockOn);
-    return previous;
+    return std::exchange(capsLockProbe(), probe ? std::move(probe) : CapsLockProbe(&kx::security::capsLockOn));
 }
 
 void TLandForm1::reject() {}

@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace kx::security {
 namespace {
 
@@ -140,9 +142,7 @@ bool LoginLogic::complete()
 
 TimedBackupCheck setTimedBackupCheck(TimedBackupCheck check)
 {
-    TimedBackupCheck previous = std::move(timedBackupCheck());
-    timedBackupCheck() = std::move(check);
-    return previous;
+    return std::exchange(timedBackupCheck(), std::move(check));
 }
 
 } // namespace kx::security

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace kx::ui {
 namespace {
 
@@ -56,9 +58,7 @@ int openModal(QWidget& window)
 
 ModalHandler setModalHandler(ModalHandler h)
 {
-    ModalHandler previous = std::move(handler());
-    handler() = std::move(h);
-    return previous;
+    return std::exchange(handler(), std::move(h));
 }
 
 } // namespace kx::ui
