@@ -8,8 +8,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
 
-#include <QPointer>
-
 #include <memory>
 
 namespace kx::app {

@@ -14,8 +14,6 @@ inline QColor fromWindowsColour(quint32 bgr)
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-// Panels in edit mode (0xABCDEF as a Windows value).
-inline QColor editColour() { return QColor(0xEF, 0xCD, 0xAB); }
 // Panels outside edit mode, and a grid while a record is edited (0xC0DCC0).
 inline QColor idleColour() { return QColor(0xC0, 0xDC, 0xC0); }
 // Boxes the user must fill.
