@@ -11,8 +11,7 @@
 #include "data/Session.h"
 #include "security/CapsLock.h"
 #include "fakes/ScriptedDialogs.h"
-#include "support/DbTest.h"
-#include "support/TempDir.h"
+#include "support/ProgramDatabase.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
@@ -37,7 +36,6 @@ namespace kx {
 namespace {
 
 using db::Kind;
-using test::FreshDatabase;
 
 const QString Caption = QStringLiteral("提示框");
 const QString UnknownAccount = QStringLiteral("该帐号不存在,请重新输入帐号!");
@@ -79,26 +77,15 @@ struct LoginWindow {
     }
 };
 
-class LoginTest : public test::DbTest {
+class LoginTest : public test::ProgramDbTest {
 protected:
-    FreshDatabase::Content content() const override { return FreshDatabase::Content::SchemaAndReservedRows; }
-
     void SetUp() override
     {
-        DbTest::SetUp();
+        ProgramDbTest::SetUp();
         if (HasFatalFailure())
             return;
-        saved_ = session();
-        session().AppDir = dir_.path() + QLatin1Char('/');
-        session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
         session().DbKind = kind() == Kind::Embedded ? QStringLiteral("ACCESS") : QStringLiteral("SQL");
         db::mainConnection().open(database().params());
-    }
-    void TearDown() override
-    {
-        db::mainConnection().close();
-        session() = saved_;
-        DbTest::TearDown();
     }
 
     // An account and the staff record of its highest node.
@@ -176,9 +163,7 @@ protected:
         return a;
     }
 
-    test::TempDir dir_;
     ui::ScopedScriptedDialogs dialogs_;
-    Session saved_;
 };
 
 TEST_P(LoginTest, AccountTypedWithACommaIsLookedUpByThePartBeforeIt)
