@@ -19,13 +19,12 @@ namespace {
 
 // A data module over a fresh database of either kind; the settings file
 // points at it, so creating the module connects.
-class DataModuleTest : public test::DbTest {
+class DataModuleTest : public test::ProgramDbTest {
 protected:
+    test::FreshDatabase::Content content() const override { return test::FreshDatabase::Content::Schema; }
     void SetUp() override
     {
-        DbTest::SetUp();
-        session().AppDir = dir_.path() + QLatin1Char('/');
-        session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
+        ProgramDbTest::SetUp();
         test::writeDatabaseSettings(session().settingsPath, database());
         module_ = std::make_unique<TDataModule1>();
         ASSERT_TRUE(module_->ADOConnection1.isOpen());
@@ -33,11 +32,9 @@ protected:
     void TearDown() override
     {
         module_.reset();
-        db::mainConnection().close();
-        DbTest::TearDown();
+        ProgramDbTest::TearDown();
     }
 
-    test::TempDir dir_;
     ui::ScopedScriptedDialogs dialogs_;
     std::unique_ptr<TDataModule1> module_;
 };
@@ -91,19 +88,19 @@ TEST_P(DataModuleTest, SaveGridDataToFileWritesTheChosenFormat)
     EXPECT_EQ(dialogs_->last().caption, QStringLiteral("保存数据到txt文件"));
 
     // "report.old" is cut at its first dot.
-    dialogs_->answerFile(dir_.file(QStringLiteral("report.old")));
+    dialogs_->answerFile(programDir_.file(QStringLiteral("report.old")));
     module_->SaveGridDataToFile(&grid, 0);
     EXPECT_EQ(dialogs_->shown()[1].caption, QStringLiteral("保存数据到Excel文件"));
     EXPECT_EQ(dialogs_->shown()[1].text, QStringLiteral("Microsoft Excel File (*.xlsx)|*.xlsx"));
     EXPECT_EQ(dialogs_->last().text, QStringLiteral("数据导出成功!"));
     EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
-    QFile xlsx(dir_.file(QStringLiteral("report.xlsx")));
+    QFile xlsx(programDir_.file(QStringLiteral("report.xlsx")));
     ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
     EXPECT_TRUE(xlsx.read(2) == "PK") << "a real workbook is a zip archive";
 
-    dialogs_->answerFile(dir_.file(QStringLiteral("staff")));
+    dialogs_->answerFile(programDir_.file(QStringLiteral("staff")));
     module_->SaveGridDataToFile(&grid, 1);
-    QFile text(dir_.file(QStringLiteral("staff.txt")));
+    QFile text(programDir_.file(QStringLiteral("staff.txt")));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("S1\t张三")));
 }
