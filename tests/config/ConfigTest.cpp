@@ -10,6 +10,7 @@
 #include "fakes/ScriptedDialogs.h"
 #include "support/DbTest.h"
 #include "support/Files.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -25,12 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {
@@ -58,8 +53,6 @@ using ui::ScriptedDialogs;
 const QString TestPassed = QStringLiteral("测试通过!");
 const QString TestFailed = QStringLiteral("测试失败!");
 const QString FieldsMissing = QStringLiteral("请输入数据库服务器名和数据库名等");
-
-
 
 // A shop database file as the database tool writes it.
 void createShopDatabase(const QString& file, const QString& key = {})

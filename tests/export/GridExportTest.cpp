@@ -1,5 +1,6 @@
 #include "data/GridExport.h"
 
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "text/Currency.h"
 
@@ -13,12 +14,6 @@
 
 #include <stdexcept>
 #include <utility>
-
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

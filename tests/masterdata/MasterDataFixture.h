@@ -14,6 +14,7 @@
 #include "masterdata/StaffProfileForm1.h"
 #include "support/DbTest.h"
 #include "support/ProgramDatabase.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
@@ -26,12 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Readable failure messages for QString comparisons.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx::test {
 

@@ -5,6 +5,7 @@
 
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

@@ -9,17 +9,13 @@
 #include "fakes/ScriptedDialogs.h"
 #include "support/DbTest.h"
 #include "support/ProgramDatabase.h"
+#include "support/QtPrinters.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

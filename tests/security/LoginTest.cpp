@@ -12,6 +12,7 @@
 #include "security/CapsLock.h"
 #include "fakes/ScriptedDialogs.h"
 #include "support/ProgramDatabase.h"
+#include "support/QtPrinters.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
@@ -25,12 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -19,11 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx {
 namespace {

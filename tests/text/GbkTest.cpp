@@ -1,12 +1,8 @@
 #include "text/Gbk.h"
 
-#include <gtest/gtest.h>
+#include "support/QtPrinters.h"
 
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+#include <gtest/gtest.h>
 
 namespace kx::text {
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "fakes/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,12 +15,6 @@
 #include <functional>
 #include <stdexcept>
 #include <vector>
-
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx::ui {
 namespace {

@@ -1,17 +1,13 @@
 #include "widgets/DataGrid.h"
 
+#include "support/QtPrinters.h"
+
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-// Readable failure messages for QString comparisons.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kx::widgets {
 namespace {
