@@ -11,6 +11,14 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+QString cutToWidth(const QString& text, qsizetype width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    // Never split a surrogate pair.
+    return text.left(text.at(width - 1).isHighSurrogate() ? width - 1 : width);
+}
+
 QString toText(const QVariant& v)
 {
     if (isNull(v))

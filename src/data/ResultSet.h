@@ -22,6 +22,10 @@ Currency toCurrency(const QVariant& v);
 bool toBool(const QVariant& v);
 QByteArray toBytes(const QVariant& v);
 bool isNull(const QVariant& v);
+// The first `width` characters of `text` (all of it when `width` is not
+// positive), one fewer rather than half of a surrogate pair: what a text
+// column of that width keeps.
+QString cutToWidth(const QString& text, qsizetype width);
 } // namespace value
 
 // Read-only view of one value of a result set.

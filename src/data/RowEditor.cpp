@@ -56,17 +56,8 @@ QVariant RowEditor::fitToColumn(const ColumnDef& column, const QVariant& v) cons
 {
     if (value::isNull(v))
         return {};
-    if (column.isText()) {
-        QString text = value::toText(v);
-        if (column.width > 0 && text.size() > column.width) {
-            qsizetype cut = column.width;
-            // Never split a surrogate pair.
-            if (text.at(cut - 1).isHighSurrogate())
-                --cut;
-            text.truncate(cut);
-        }
-        return text;
-    }
+    if (column.isText())
+        return value::cutToWidth(value::toText(v), column.width);
     if (column.isFixedPoint())
         return QVariant::fromValue(value::toCurrency(v).roundedTo(column.scale));
     if (column.type == ColumnType::YesNo)

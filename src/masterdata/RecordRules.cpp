@@ -39,11 +39,6 @@ bool requiredFilled(const RecordWindowConfig& config, const std::function<QStrin
     return !hasGroup;
 }
 
-QString cutTo(const QString& text, int width)
-{
-    return text.left(width);
-}
-
 bool plainBoxesChanged(const QString& storedPhoto, const QString& photoBox, const QString& storedPickerCode,
                        const QString& pickerBox, bool hasPicker)
 {

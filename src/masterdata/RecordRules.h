@@ -27,10 +27,6 @@ QString reservedCodeRefusal(const QString& code);
 // gives the text the window would store for a column.
 bool requiredFilled(const RecordWindowConfig& config, const std::function<QString(const QString&)>& valueOf);
 
-// The first `width` characters of `text`: the stored picture path keeps
-// only what its column holds.
-QString cutTo(const QString& text, int width);
-
 // The plain (unbound) boxes differ from the stored row: a picture path or a
 // picker code other than the row's counts as a change of the record.
 bool plainBoxesChanged(const QString& storedPhoto, const QString& photoBox, const QString& storedPickerCode,

@@ -1,6 +1,7 @@
 #include "masterdata/RecordStore.h"
 
 #include "data/ConnectionHolder.h"
+#include "data/Schema.h"
 #include "data/Transaction.h"
 #include "data/Visibility.h"
 
@@ -111,8 +112,11 @@ void RecordStore::clearPicture(const QString& code, const QVariant& id) const
 
 void RecordStore::setPhotoAddress(const QVariant& id, const QString& path) const
 {
+    // A direct update keeps only what the column holds, as row editing does.
+    const db::ColumnDef* column = db::findTable(config_.table)->column(config_.photoColumn);
     db::mainConnection().get().execute(
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(config_.table, config_.photoColumn), {path, id});
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(config_.table, config_.photoColumn),
+        {db::value::cutToWidth(path, column->width), id});
 }
 
 } // namespace kx::masterdata

@@ -459,7 +459,7 @@ void TRecordWindow::SaveClick()
     row.setValue(config_.codeColumn, code);
     if (c_.picker)
         row.setValue(config_.pickerColumn, c_.picker->code());
-    row.setValue(config_.photoColumn, rules::cutTo(c_.picturePath->text(), 100));
+    row.setValue(config_.photoColumn, c_.picturePath->text());
     const QVariant id = row.post();
     leaveEditMode();
     afterPost(row);

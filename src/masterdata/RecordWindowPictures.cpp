@@ -131,7 +131,7 @@ void TRecordWindow::StorePictureClick()
         info(QStringLiteral("图片保存失败!"));
         return;
     }
-    store().setPhotoAddress(id, rules::cutTo(pendingPath_, 100));
+    store().setPhotoAddress(id, pendingPath_);
     if (const QString copy = scratchCopyOf(pendingPath_); !copy.isEmpty())
         QFile::remove(copy);
     dropPreview();

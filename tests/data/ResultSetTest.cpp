@@ -91,4 +91,22 @@ TEST(ValueConversions, NullAndMixedTypes)
     EXPECT_EQ(value::toText(QVariant::fromValue(*Currency::parse(QStringLiteral("-1.5")))), QStringLiteral("-1.5000"));
 }
 
+TEST(ValueConversions, CutToWidthKeepsWholeCharacters)
+{
+    const QString smile = QStringLiteral("😀"); // two UTF-16 units
+    struct Case {
+        QString text;
+        qsizetype width;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abcdef"), 3, QStringLiteral("abc")},
+        {QStringLiteral("ab") + smile, 3, QStringLiteral("ab")},
+        {QStringLiteral("ab") + smile + QStringLiteral("c"), 4, QStringLiteral("ab") + smile},
+        {QStringLiteral("abc"), 0, QStringLiteral("abc")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value::cutToWidth(c.text, c.width), c.kept) << c.text.toStdString() << " " << c.width;
+}
+
 } // namespace

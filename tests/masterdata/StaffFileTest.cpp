@@ -230,6 +230,19 @@ TEST_P(StaffFileTest, LongPicturePathIsStoredCutTo100)
     EXPECT_EQ(staffValue(QStringLiteral("S1"), QStringLiteral("staPhotoAddress")).toString(), path.left(100));
 }
 
+TEST_P(StaffFileTest, PicturePathCutDoesNotSplitACharacter)
+{
+    addStaff(QStringLiteral("S1"), QStringLiteral("张三"));
+    open();
+    // The 100th character of the path is the first half of "😀".
+    const int before = 99 - static_cast<int>(dir_.path().size()) - 1;
+    ASSERT_GT(before, 0);
+    const QString path = picture(QString(before, QLatin1Char('p')) + QStringLiteral("😀ppppp.png"));
+    ASSERT_TRUE(path.at(99).isHighSurrogate());
+    loadAndStore(path, false);
+    EXPECT_EQ(staffValue(QStringLiteral("S1"), QStringLiteral("staPhotoAddress")).toString(), path.left(99));
+}
+
 TEST_P(StaffFileTest, LeaderCodeLongerThanItsColumnIsStoredCutTo8)
 {
     addStaff(QStringLiteral("ABCDEFGHIJ"), QStringLiteral("长代码"));
