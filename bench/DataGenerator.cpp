@@ -1,6 +1,6 @@
 #include "bench/DataGenerator.h"
 
-#include "data/Transaction.h"
+#include "db/Transaction.h"
 #include "text/Currency.h"
 
 #include <QDate>

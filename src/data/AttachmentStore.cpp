@@ -1,13 +1,16 @@
 #include "data/AttachmentStore.h"
 
 #include "data/CommonRoutines.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 #include "data/Session.h"
 #include "zip/Boxlet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace kx {
 namespace {
@@ -20,19 +23,45 @@ bool makeFolder(const QString& folder)
     return QDir().mkpath(folder);
 }
 
+// A scratch folder of this call's own inside TmpDir, removed with
+// everything in it when the call ends: program instances sharing the
+// program folder never write over each other's archive.
+std::unique_ptr<QTemporaryDir> scratchFolder()
+{
+    const QString tmp = session().TmpDir;
+    if (!QDir(tmp).exists() && !makeFolder(tmp))
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(QDir(tmp).filePath(QStringLiteral("blob-XXXXXX")));
+    return folder->isValid() ? std::move(folder) : nullptr;
+}
+
+// The stored row of the triple, as RunQuery reads it: a failing statement
+// is logged under the routine and reads as no row.
+db::ResultSet storedRow(db::Connection& connection, const QString& routine, const QString& linkName,
+                        const QString& linkCode, const QString& photoFlag)
+{
+    try {
+        return connection.query(SelectByTriple, {linkName, linkCode, photoFlag});
+    } catch (const std::exception& e) {
+        WriteErrorLog(routine, SelectByTriple);
+        LogException(routine, e);
+        return {};
+    }
+}
+
 } // namespace
 
-bool LoadFileToBlob(const QString& linkName, const QString& linkCode, const QString& photoFlag,
-                    const QString& sourcePath, bool deleteSource)
+bool LoadFileToBlob(db::Connection& connection, const QString& linkName, const QString& linkCode,
+                    const QString& photoFlag, const QString& sourcePath, bool deleteSource)
 {
     const QString routine = QStringLiteral("LoadFileToBlob");
-    const QString archive = session().TmpZipPath;
     try {
-        db::Query query;
-        RunQuery(routine, query, SelectByTriple, true, {linkName, linkCode, photoFlag});
+        const db::ResultSet stored = storedRow(connection, routine, linkName, linkCode, photoFlag);
 
-        if (!QDir(session().TmpDir).exists() && !makeFolder(session().TmpDir))
+        const auto scratch = scratchFolder();
+        if (!scratch)
             throw db::DbError(QStringLiteral("无法创建文件夹 %1").arg(session().TmpDir));
+        const QString archive = scratch->filePath(QStringLiteral("tmp.zip"));
         // A missing or unreadable source must not be posted as if stored:
         // the row would name the new file over the old content.
         if (!zipFile(QFile::encodeName(sourcePath).constData(), QFile::encodeName(archive).constData(), nullptr))
@@ -43,9 +72,9 @@ bool LoadFileToBlob(const QString& linkName, const QString& linkCode, const QStr
         const QByteArray content = zipped.readAll();
         zipped.close();
 
-        db::RowEditor row(db::mainConnection().get(), QStringLiteral("crm_blob"));
-        if (query.active() && !query.result().isEmpty()) {
-            row.edit(query.result().valueAt(0, QStringLiteral("ID")));
+        db::RowEditor row(connection, QStringLiteral("crm_blob"));
+        if (!stored.isEmpty()) {
+            row.edit(stored.valueAt(0, QStringLiteral("ID")));
         } else {
             row.append();
             row.setValue(QStringLiteral("bLinkTableName"), linkName);
@@ -59,27 +88,33 @@ bool LoadFileToBlob(const QString& linkName, const QString& linkCode, const QStr
 
         if (deleteSource)
             ForceDeleteFile(sourcePath);
-        QFile::remove(archive);
         return true;
     } catch (const std::exception& e) {
-        QFile::remove(archive);
         LogException(routine, e);
         return false;
     }
 }
 
-bool SaveBlobToFile(const QString& linkName, const QString& linkCode, const QString& photoFlag,
-                    const QString& folder, QString* extractedPath)
+bool LoadFileToBlob(const QString& linkName, const QString& linkCode, const QString& photoFlag,
+                    const QString& sourcePath, bool deleteSource)
+{
+    try {
+        return LoadFileToBlob(db::mainConnection().get(), linkName, linkCode, photoFlag, sourcePath, deleteSource);
+    } catch (const std::exception& e) { // no connection
+        LogException(QStringLiteral("LoadFileToBlob"), e);
+        return false;
+    }
+}
+
+bool SaveBlobToFile(db::Connection& connection, const QString& linkName, const QString& linkCode,
+                    const QString& photoFlag, const QString& folder, QString* extractedPath)
 {
     if (extractedPath)
         extractedPath->clear();
-    const QString archive = session().TmpZipPath;
     try {
-        db::Query query;
-        RunQuery(QStringLiteral("SaveBlobToFile"), query, SelectByTriple, true, {linkName, linkCode, photoFlag});
-        if (!query.active() || query.result().isEmpty())
+        const db::ResultSet rs = storedRow(connection, QStringLiteral("SaveBlobToFile"), linkName, linkCode, photoFlag);
+        if (rs.isEmpty())
             return false;
-        const db::ResultSet& rs = query.result();
         const QVariant blob = rs.valueAt(0, QStringLiteral("bBlob"));
         if (db::value::isNull(blob))
             return false;
@@ -94,8 +129,10 @@ bool SaveBlobToFile(const QString& linkName, const QString& linkCode, const QStr
         if (!name.isEmpty() && QFileInfo::exists(result))
             ForceDeleteFile(result);
 
-        if (!QDir(session().TmpDir).exists() && !makeFolder(session().TmpDir))
+        const auto scratch = scratchFolder();
+        if (!scratch)
             return false;
+        const QString archive = scratch->filePath(QStringLiteral("tmp.zip"));
         QFile out(archive);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
@@ -104,16 +141,24 @@ bool SaveBlobToFile(const QString& linkName, const QString& linkCode, const QStr
         out.close();
         const bool extracted =
             written && unZip(QFile::encodeName(archive).constData(), QFile::encodeName(target).constData(), nullptr);
-        QFile::remove(archive);
         if (!extracted)
             return false;
         if (extractedPath)
             *extractedPath = result;
         return true;
     } catch (const std::exception&) {
-        QFile::remove(archive);
         return false;
     }
+}
+
+bool SaveBlobToFile(const QString& linkName, const QString& linkCode, const QString& photoFlag,
+                    const QString& folder, QString* extractedPath)
+{
+    if (extractedPath)
+        extractedPath->clear();
+    if (!db::mainConnection().isOpen())
+        return false;
+    return SaveBlobToFile(db::mainConnection().get(), linkName, linkCode, photoFlag, folder, extractedPath);
 }
 
 } // namespace kx

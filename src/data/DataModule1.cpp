@@ -5,7 +5,7 @@
 #include "data/DatabaseSetup.h"
 #include "data/GridExport.h"
 #include "data/IniFile.h"
-#include "data/Schema.h"
+#include "db/Schema.h"
 #include "data/Session.h"
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
@@ -32,9 +32,6 @@ void TDataModule1::DataModuleCreate()
     s.DbKind = QStringLiteral("ACCESS");
     s.autoLockSeconds = 60;
     s.today = QDateTime::currentDateTime();
-    s.todayYear = s.today.date().year();
-    s.todayMonth = s.today.date().month();
-    s.todayDay = s.today.date().day();
     s.editColour = 0xABCDEF;
 
     s.DbKind = kx::IniReadString(s.settingsPath, QStringLiteral("Database"), QStringLiteral("DataType"));
@@ -60,19 +57,19 @@ void TDataModule1::ReConnect()
     }
 }
 
-void TDataModule1::IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message)
+bool TDataModule1::IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message)
 {
     // Table and column become part of the statement, so only names of the
     // shop schema are accepted; the value is bound.
     const kx::db::TableDef* t = kx::db::findTable(table);
     if (!t || !t->column(column))
         throw kx::db::DbError(QStringLiteral("未知的数据表或字段: %1.%2").arg(table, column));
-    adoDel.setSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t->name, t->column(column)->name), {value});
-    adoDel.open();
-    if (kx::db::value::toInt64(adoDel.result().valueAt(0, 0)) > 0) {
-        kx::ui::dialogs().information(QStringLiteral("提示框"), QLatin1Char(' ') + message + QLatin1Char(' '));
-        kx::session().deleteBlocked = 1;
-    }
+    const QVariant count = ADOConnection1.get().scalar(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t->name, t->column(column)->name), {value});
+    if (kx::db::value::toInt64(count) == 0)
+        return false;
+    kx::ui::dialogs().information(QStringLiteral("提示框"), QLatin1Char(' ') + message + QLatin1Char(' '));
+    return true;
 }
 
 void TDataModule1::ShowConfigDialog()

@@ -25,23 +25,16 @@ public:
     // Reopens the embedded database from the program folder; silent on
     // failure (the connection is then closed).
     void ReConnect();
-    // Reference check: when `table` has rows whose `column` equals `value`,
-    // shows the message and sets the session's delete-blocked flag to 1;
-    // otherwise leaves the flag as it was. Table and column must be names of
-    // the shop schema.
-    void IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message);
+    // Reference check before a delete: when `table` has rows whose `column`
+    // equals `value`, shows the message and returns true (the delete is
+    // blocked). Table and column must be names of the shop schema.
+    bool IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message);
     void ShowConfigDialog();
     // Exports the grid's visible columns and all rows in format 0-3 to a
     // file the user chooses.
     void SaveGridDataToFile(kx::widgets::DataGrid* grid, int format);
 
     kx::db::ConnectionHolder& ADOConnection1;
-    kx::db::Query qryBlob;
-    kx::db::Query qryCommon;
-    kx::db::Query ADOQuery1;
-    kx::db::Query ADOQuery2;
-    kx::db::Query ADOQuery3;
-    kx::db::Query adoDel;
 };
 
 // The single instance, created at start-up.

@@ -2,9 +2,9 @@
 
 #include "data/Crypt.h"
 #include "data/IniFile.h"
-#include "data/RowEditor.h"
-#include "data/Schema.h"
-#include "data/Transaction.h"
+#include "db/RowEditor.h"
+#include "db/Schema.h"
+#include "db/Transaction.h"
 #include "zip/Boxlet.h"
 
 #include <QFile>

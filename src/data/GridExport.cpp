@@ -1,6 +1,6 @@
 #include "data/GridExport.h"
 
-#include "data/ResultSet.h"
+#include "db/ResultSet.h"
 #include "text/Currency.h"
 
 #include <QFile>

@@ -17,7 +17,6 @@ void computeFolders(const QString& executablePath)
     s.AppDir = exe.absolutePath() + QLatin1Char('/');
     s.TmpDir = s.AppDir + QStringLiteral("tmp");
     s.ReportDir = s.AppDir + QStringLiteral("ReportFr3");
-    s.TmpZipPath = s.TmpDir + QStringLiteral("/tmp.zip");
     s.settingsPath = s.AppDir + exe.completeBaseName() + QStringLiteral(".INI");
 }
 

@@ -6,6 +6,22 @@
 
 namespace kx {
 
+// Who is logged in, as the stores and rules that depend on it receive it:
+// the account, its rights and the highest staff node it sees.
+struct LoginIdentity {
+    QString userCode; // lanBarbarismCode
+    QString rights;   // ",A,B,B1,"
+    QString scope;    // "," + lanRecordVisit + ","
+
+    bool isAdmin() const { return userCode == QLatin1String("admin"); }
+    // The user holds a right when the rights string contains ",code,";
+    // "admin" holds every right.
+    bool hasRight(const QString& code) const
+    {
+        return isAdmin() || rights.contains(QLatin1Char(',') + code + QLatin1Char(','));
+    }
+};
+
 // Program-wide session values: set at start-up, by the data module and by
 // the login, read everywhere, alive until the process ends.
 struct Session {
@@ -13,18 +29,13 @@ struct Session {
     QString AppDir;
     QString TmpDir;     // AppDir + "tmp"
     QString ReportDir;  // AppDir + "ReportFr3"
-    QString TmpZipPath; // TmpDir + "/tmp.zip"
     QString settingsPath; // the settings file: AppDir + executable name + ".INI"
 
     // Set by the data module.
     QString DbKind;                // "ACCESS" = embedded; anything else = server
     int autoLockSeconds = 60;
     QDateTime today;
-    int todayYear = 0, todayMonth = 0, todayDay = 0;
     quint32 editColour = 0xABCDEF; // Windows BGR value; see ui colours
-
-    // Set by the data module's reference check.
-    int deleteBlocked = 0;
 
     // Set by a successful login (meaningful only after it).
     QString userCode;        // lanBarbarismCode
@@ -39,35 +50,14 @@ struct Session {
     // Screen lock: 1 unlocked, 0 locked.
     int lockState = 1;
 
-    // Result of the dialogs that report to their caller (export password,
-    // backup, restore): 1 confirmed/granted, 2 cancelled, 0 otherwise.
-    int exportGrant = 0;
-
-    // The pickers' selection slots: the caller puts the current code and
-    // name in, the picker leaves the chosen row's values there ("确定") or
-    // clears the code ("取消"); an untouched code means no change.
-    QString staffCode, staffName, staffAbbreviation;
-    QString customerCode, customerName;
-    QString productCode, productName, productCosts;
-    QString supplierCode, supplierName;
-    // "1" when the user chose "返回空值" in a picker; the caller resets it to "0".
-    QString returnEmpty = QStringLiteral("0");
-    // The order window that is open: "SalesOrder" or "PurchaseOrder" (the
-    // product picker shows its price column by the matching right).
-    QString orderKind;
-
     // Date and time formats of the program (ApplyDateFormats).
     QString shortDateFormat = QStringLiteral("yyyy-MM-dd");
     QString shortTimeFormat = QStringLiteral("HH:mm:ss");
 
     bool isEmbedded() const { return DbKind == QLatin1String("ACCESS"); }
-    bool isAdmin() const { return userCode == QLatin1String("admin"); }
-    // The user holds a right when the rights string contains ",code,";
-    // "admin" holds every right.
-    bool hasRight(const QString& code) const
-    {
-        return isAdmin() || rights.contains(QLatin1Char(',') + code + QLatin1Char(','));
-    }
+    LoginIdentity identity() const { return {userCode, rights, userScope}; }
+    bool isAdmin() const { return identity().isAdmin(); }
+    bool hasRight(const QString& code) const { return identity().hasRight(code); }
 };
 
 Session& session();

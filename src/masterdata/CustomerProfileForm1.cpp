@@ -1,7 +1,8 @@
 #include "masterdata/CustomerProfileForm1.h"
 
 #include "data/ConnectionHolder.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
+#include "data/Session.h"
 #include "ui/Colours.h"
 #include "ui/Dialogs.h"
 
@@ -20,7 +21,10 @@ ProfileConfig customerProfile()
             QStringLiteral("c.AllLeaderVsSelfCode"),
             QStringLiteral("c.cusNameAbbreviation"),
             QStringLiteral("c.ID DESC"),
-            {{QStringLiteral("cusID"), &Session::customerCode}, {QStringLiteral("cusName"), &Session::customerName}},
+            QStringLiteral("cusID"),
+            QStringLiteral("cusName"),
+            QString(),
+            QString(),
             {{QStringLiteral("ID"), QStringLiteral("ID")},
              {QStringLiteral("cusID"), QStringLiteral("客户代码")},
              {QStringLiteral("cusName"), QStringLiteral("客户姓名")},

@@ -1,9 +1,11 @@
 #include "masterdata/ProductProfileForm1.h"
 
+#include "data/Session.h"
+
 #include "ui_ProductProfileForm1.h"
 
 using kx::masterdata::ProfileConfig;
-using kx::Session;
+using kx::masterdata::OrderKind;
 
 namespace {
 
@@ -13,9 +15,10 @@ ProfileConfig productProfile()
             QString(), // products are seen by everyone
             QStringLiteral("proNameAbbreviation"),
             QStringLiteral("ID"),
-            {{QStringLiteral("proID"), &Session::productCode},
-             {QStringLiteral("proName"), &Session::productName},
-             {QStringLiteral("proCosts"), &Session::productCosts}},
+            QStringLiteral("proID"),
+            QStringLiteral("proName"),
+            QString(),
+            QStringLiteral("proCosts"),
             {{QStringLiteral("ID"), QStringLiteral("ID")},
              {QStringLiteral("proID"), QStringLiteral("产品代码")},
              {QStringLiteral("proBrand"), QStringLiteral("产品品牌")},
@@ -28,21 +31,22 @@ ProfileConfig productProfile()
 
 } // namespace
 
-TProductProfileForm1::TProductProfileForm1(QWidget* parent)
+TProductProfileForm1::TProductProfileForm1(QWidget* parent, OrderKind orderKind)
     : TProfileForm(productProfile(), parent), ui(std::make_unique<Ui::TProductProfileForm1>())
 {
     ui->setupUi(this);
     bind(kx::masterdata::profileControlsOf(*ui));
-    ui->cxGrid1->setColumnVisible(QStringLiteral("proCosts"), priceShown(kx::session()));
+    ui->cxGrid1->setColumnVisible(QStringLiteral("proCosts"), priceShown(kx::session().identity(), orderKind));
 }
 
 TProductProfileForm1::~TProductProfileForm1() = default;
 
-bool TProductProfileForm1::priceShown(const Session& session)
+bool TProductProfileForm1::priceShown(const kx::LoginIdentity& user, OrderKind orderKind)
 {
-    if (session.orderKind == QLatin1String("SalesOrder"))
-        return session.hasRight(QStringLiteral("C1I"));
-    if (session.orderKind == QLatin1String("PurchaseOrder"))
-        return session.hasRight(QStringLiteral("C2I"));
+    switch (orderKind) {
+    case OrderKind::SalesOrder: return user.hasRight(QStringLiteral("C1I"));
+    case OrderKind::PurchaseOrder: return user.hasRight(QStringLiteral("C2I"));
+    case OrderKind::None: break;
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Session.h"
 #include "masterdata/ProfileForm.h"
 
 #include <memory>
@@ -13,13 +14,14 @@ class TProductProfileForm1 : public kx::masterdata::TProfileForm {
     Q_OBJECT
 
 public:
-    explicit TProductProfileForm1(QWidget* parent = nullptr);
+    explicit TProductProfileForm1(QWidget* parent = nullptr,
+                                  kx::masterdata::OrderKind orderKind = kx::masterdata::OrderKind::None);
     ~TProductProfileForm1() override;
 
     // Whether the price column "单价" is shown: always to "admin"; in a
     // sales order only with C1I, in a purchase order only with C2I;
     // elsewhere always.
-    static bool priceShown(const kx::Session& session);
+    static bool priceShown(const kx::LoginIdentity& user, kx::masterdata::OrderKind orderKind);
 
 private:
     std::unique_ptr<Ui::TProductProfileForm1> ui;

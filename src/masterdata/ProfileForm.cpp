@@ -1,9 +1,8 @@
 #include "masterdata/ProfileForm.h"
 
 #include "data/ConnectionHolder.h"
-#include "data/Visibility.h"
-#include "masterdata/Pickers.h"
-#include "widgets/PickerBox.h"
+#include "db/Visibility.h"
+#include "data/Session.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -27,7 +26,6 @@ void TProfileForm::bind(const ProfileControls& controls)
     connect(c_.cancel, &QPushButton::clicked, this, &TProfileForm::CancelClick);
     connect(c_.grid, &QAbstractItemView::doubleClicked, this, &TProfileForm::OkClick);
     load();
-    locate(session().*config_.fills.first().slot);
 }
 
 int TProfileForm::load(const QString& search)
@@ -36,7 +34,8 @@ int TProfileForm::load(const QString& search)
     QStringList where;
     db::Params params;
     if (!config_.chainColumn.isEmpty()) {
-        const db::SqlCondition visible = db::sessionVisibility(connection.dialect(), config_.chainColumn);
+        const db::SqlCondition visible =
+            db::visibilityCondition(connection.dialect(), session().identity().scope, config_.chainColumn);
         where << visible.sql;
         params << visible.params;
     }
@@ -57,7 +56,7 @@ bool TProfileForm::locate(const QString& code)
     if (code.isEmpty())
         return false;
     db::ResultSet rs = c_.grid->resultSet();
-    if (!rs.locate(config_.fills.first().column, code))
+    if (!rs.locate(config_.codeColumn, code))
         return false;
     c_.grid->setCurrentRow(rs.position());
     return true;
@@ -65,29 +64,36 @@ bool TProfileForm::locate(const QString& code)
 
 void TProfileForm::QueryClick()
 {
-    // A search without a match leaves nothing to return.
-    if (load(c_.search->text()) == 0)
-        (session().*config_.fills.first().slot).clear();
+    load(c_.search->text());
 }
 
 void TProfileForm::OkClick()
 {
+    // A search without a match leaves nothing to return.
     const int row = c_.grid->currentRow();
-    const db::ResultSet& rs = c_.grid->resultSet();
-    for (const ProfileSlot& s : config_.fills)
-        session().*s.slot = row >= 0 ? db::value::toText(rs.valueAt(row, s.column)) : QString();
+    answer_ = {};
+    if (row >= 0) {
+        const db::ResultSet& rs = c_.grid->resultSet();
+        const auto text = [&](const QString& column) {
+            return column.isEmpty() ? QString() : db::value::toText(rs.valueAt(row, column));
+        };
+        answer_.kind = PickerResult::Kind::Chosen;
+        answer_.record = {text(config_.codeColumn), text(config_.nameColumn), text(config_.abbreviationColumn),
+                          config_.priceColumn.isEmpty() ? Currency()
+                                                        : db::value::toCurrency(rs.valueAt(row, config_.priceColumn))};
+    }
     accept();
 }
 
 void TProfileForm::ReturnEmptyClick()
 {
-    session().returnEmpty = QStringLiteral("1");
+    answer_ = {PickerResult::Kind::ReturnEmpty, {}};
     accept();
 }
 
 void TProfileForm::CancelClick()
 {
-    (session().*config_.fills.first().slot).clear();
+    answer_ = {};
     reject();
 }
 
@@ -99,35 +105,6 @@ bool TProfileForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-// The caller protocol, the same for every picker box.
-bool pickInto(widgets::PickerBox& box, PickerKind kind)
-{
-    Session& s = session();
-    QString Session::*code = &Session::staffCode;
-    QString Session::*name = &Session::staffName;
-    switch (kind) {
-    case PickerKind::Staff: break;
-    case PickerKind::Customer: code = &Session::customerCode; name = &Session::customerName; break;
-    case PickerKind::Product: code = &Session::productCode; name = &Session::productName; break;
-    case PickerKind::Supplier: code = &Session::supplierCode; name = &Session::supplierName; break;
-    }
-    s.*code = box.code();
-    s.*name = box.text();
-    if (!box.isReadOnly())
-        openPicker(kind, box.window());
-    bool changed = false;
-    if (s.returnEmpty == QLatin1String("1")) {
-        box.clear();
-        changed = true;
-    } else if (!(s.*code).isEmpty()) {
-        box.setText(s.*name);
-        box.setCode(s.*code);
-        changed = true;
-    }
-    s.returnEmpty = QStringLiteral("0");
-    return changed;
 }
 
 } // namespace kx::masterdata

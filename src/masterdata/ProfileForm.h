@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/ResultSet.h"
-#include "data/Session.h"
+#include "db/ResultSet.h"
+#include "masterdata/Pickers.h"
 #include "widgets/DataGrid.h"
 
 #include <QDialog>
@@ -12,19 +12,17 @@ class QPushButton;
 
 namespace kx::masterdata {
 
-// One selection slot a picker fills from a column of the chosen row.
-struct ProfileSlot {
-    QString column;
-    QString Session::*slot;
-};
-
 // Everything in which the four pickers differ.
 struct ProfileConfig {
     QString select;          // "SELECT ... FROM ..." without WHERE and ORDER BY
     QString chainColumn;     // the visibility condition's column; empty = everyone sees every row
     QString searchColumn;    // the short name the search box matches
     QString orderBy;         // "ID" or "ID DESC"
-    QList<ProfileSlot> fills; // the first is the code slot
+    // The columns of the chosen record; empty = not part of the answer.
+    QString codeColumn;
+    QString nameColumn;
+    QString abbreviationColumn;
+    QString priceColumn;
     QList<widgets::GridColumn> columns;
 };
 
@@ -38,9 +36,9 @@ struct ProfileControls {
     QPushButton* cancel = nullptr;      // 取消
 };
 
-// The shared picker window: a list with a short-name search, "确定" (or a
-// double-click on a row) copies the row into the session's slots, "返回空值"
-// raises the "return empty" flag, "取消" clears the code slot.
+// The shared picker window: a list with a short-name search; "确定" (or a
+// double-click on a row) answers the current row, "返回空值" answers "return
+// empty", "取消" answers nothing.
 class TProfileForm : public QDialog {
     Q_OBJECT
 
@@ -52,10 +50,13 @@ public:
     void ReturnEmptyClick();
     void CancelClick();
 
+    // Places the cursor on the row of `code` (the caller's current value).
+    void startAt(const QString& code) { locate(code); }
+    const PickerResult& answer() const { return answer_; }
+
 protected:
     TProfileForm(ProfileConfig config, QWidget* parent);
-    // Wires the controls, loads the list and places the cursor on the
-    // row of the code slot.
+    // Wires the controls and loads the list.
     void bind(const ProfileControls& controls);
     // Loads the list; `search` empty = every row. Returns the row count.
     int load(const QString& search = {});
@@ -70,6 +71,7 @@ protected:
 private:
     ProfileConfig config_;
     ProfileControls c_;
+    PickerResult answer_;
 };
 
 // The shared controls of a picker form generated from its .ui file (the

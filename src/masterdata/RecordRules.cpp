@@ -1,6 +1,6 @@
 #include "masterdata/RecordRules.h"
 
-#include "data/ResultSet.h"
+#include "db/ResultSet.h"
 #include "ui/Colours.h"
 
 namespace kx::masterdata {
@@ -43,23 +43,6 @@ bool plainBoxesChanged(const QString& storedPhoto, const QString& photoBox, cons
                        const QString& pickerBox, bool hasPicker)
 {
     return storedPhoto != photoBox || (hasPicker && storedPickerCode != pickerBox);
-}
-
-QString moneyText(const QVariant& stored)
-{
-    if (db::value::isNull(stored))
-        return {};
-    return db::value::toCurrency(stored).toDisplayString();
-}
-
-QVariant moneyToStore(const QString& text, const QVariant& stored)
-{
-    if (text.trimmed().isEmpty())
-        return {};
-    if (!db::value::isNull(stored) && text == moneyText(stored))
-        return QVariant::fromValue(db::value::toCurrency(stored));
-    const std::optional<Currency> typed = Currency::parse(text);
-    return typed ? QVariant::fromValue(*typed) : QVariant();
 }
 
 bool duplicateTestApplies(const QMap<QString, QString>& values)

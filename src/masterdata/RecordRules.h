@@ -32,16 +32,6 @@ bool requiredFilled(const RecordWindowConfig& config, const std::function<QStrin
 bool plainBoxesChanged(const QString& storedPhoto, const QString& photoBox, const QString& storedPickerCode,
                        const QString& pickerBox, bool hasPicker);
 
-// The text a money box shows for a stored value: thousands separators and
-// two decimals (",0.00"); empty for null.
-QString moneyText(const QVariant& stored);
-
-// The value a money box stores: null for a blank box or one holding no
-// number. The box shows two of the column's four decimals, so its text
-// left as shown for `stored` keeps `stored` exactly; any other text is read
-// as typed, exact to four decimals.
-QVariant moneyToStore(const QString& text, const QVariant& stored);
-
 // The duplicate warning compares names; a blank one (an optional box left
 // empty) names nothing and so clashes with nothing.
 bool duplicateTestApplies(const QMap<QString, QString>& values);

@@ -1,15 +1,14 @@
 #include "masterdata/RecordStore.h"
 
-#include "data/ConnectionHolder.h"
-#include "data/Schema.h"
-#include "data/Transaction.h"
-#include "data/Visibility.h"
+#include "db/Schema.h"
+#include "db/Transaction.h"
+#include "db/Visibility.h"
 
 namespace kx::masterdata {
 
 db::ResultSet RecordStore::list(const ListRequest& request) const
 {
-    db::Connection& connection = db::mainConnection().get();
+    db::Connection& connection = connection_;
     const db::Dialect& dialect = connection.dialect();
     QStringList where;
     db::Params params;
@@ -18,7 +17,7 @@ db::ResultSet RecordStore::list(const ListRequest& request) const
         params << config_.reservedRecord;
     }
     if (config_.visibility) {
-        const db::SqlCondition visible = db::sessionVisibility(dialect);
+        const db::SqlCondition visible = db::visibilityCondition(dialect, user_.scope);
         where << QLatin1Char('(') + visible.sql + QLatin1Char(')');
         params << visible.params;
     }
@@ -44,7 +43,7 @@ db::ResultSet RecordStore::list(const ListRequest& request) const
 
 QStringList RecordStore::distinctValues(const QString& column) const
 {
-    const db::ResultSet rs = db::mainConnection().get().query(
+    const db::ResultSet rs = connection_.query(
         QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(column, config_.table));
     QStringList values;
     bool empty = false;
@@ -62,7 +61,7 @@ QStringList RecordStore::distinctValues(const QString& column) const
 
 bool RecordStore::codeExists(const QString& code) const
 {
-    const QVariant n = db::mainConnection().get().scalar(
+    const QVariant n = connection_.scalar(
         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(config_.table, config_.codeColumn), {code});
     return db::value::toInt64(n) > 0;
 }
@@ -77,7 +76,7 @@ qint64 RecordStore::duplicateCount(const QMap<QString, QString>& values, const Q
     }
     where << QStringLiteral("(%1 IS NULL OR %1 <> ?)").arg(config_.codeColumn);
     params << code;
-    return db::value::toInt64(db::mainConnection().get().scalar(
+    return db::value::toInt64(connection_.scalar(
         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(config_.table, where.join(QStringLiteral(" AND "))), params));
 }
 
@@ -86,12 +85,12 @@ QString RecordStore::staffName(const QString& code) const
     if (code.isEmpty())
         return {};
     return db::value::toText(
-        db::mainConnection().get().scalar(QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"), {code}));
+        connection_.scalar(QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"), {code}));
 }
 
 void RecordStore::removeRecord(const QString& code, const QVariant& id) const
 {
-    db::Connection& connection = db::mainConnection().get();
+    db::Connection& connection = connection_;
     db::inTransaction(connection, [&] {
         connection.execute(QStringLiteral("DELETE FROM crm_blob WHERE bLinkCode = ? AND bLinkTableName = ?"),
                            {code, config_.linkName});
@@ -101,7 +100,7 @@ void RecordStore::removeRecord(const QString& code, const QVariant& id) const
 
 void RecordStore::clearPicture(const QString& code, const QVariant& id) const
 {
-    db::Connection& connection = db::mainConnection().get();
+    db::Connection& connection = connection_;
     db::inTransaction(connection, [&] {
         connection.execute(
             QStringLiteral("UPDATE crm_blob SET bBlob = NULL, bLinkFileName = NULL WHERE bLinkTableName = ? AND bLinkCode = ?"),
@@ -114,7 +113,7 @@ void RecordStore::setPhotoAddress(const QVariant& id, const QString& path) const
 {
     // A direct update keeps only what the column holds, as row editing does.
     const db::ColumnDef* column = db::findTable(config_.table)->column(config_.photoColumn);
-    db::mainConnection().get().execute(
+    connection_.execute(
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(config_.table, config_.photoColumn),
         {db::value::cutToWidth(path, column->width), id});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/ResultSet.h"
+#include "data/Session.h"
+#include "db/Connection.h"
 #include "masterdata/RecordWindowConfig.h"
 
 #include <QMap>
@@ -17,11 +18,14 @@ struct ListRequest {
     QString text;
 };
 
-// The statements of a record file on the program's connection. Every value
+// The statements of a record file on a connection, for a user. Every value
 // is bound; table and column names come only from the file's configuration.
 class RecordStore {
 public:
-    explicit RecordStore(const RecordWindowConfig& config) : config_(config) {}
+    RecordStore(const RecordWindowConfig& config, db::Connection& connection, LoginIdentity user)
+        : config_(config), connection_(connection), user_(std::move(user))
+    {
+    }
 
     // The list, ordered by ID: the file's rows without the reserved record,
     // within the user's visibility when the file obeys it.
@@ -42,6 +46,8 @@ public:
 
 private:
     const RecordWindowConfig& config_;
+    db::Connection& connection_;
+    LoginIdentity user_;
 };
 
 } // namespace kx::masterdata

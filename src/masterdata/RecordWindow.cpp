@@ -3,18 +3,19 @@
 #include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 #include "data/Session.h"
 #include "masterdata/Pickers.h"
-#include "orders/EduceForm1.h"
+#include "security/EduceForm1.h"
 #include "ui/Colours.h"
 #include "ui/Dialogs.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DateBox.h"
+#include "widgets/MoneyBox.h"
 #include "widgets/PickerBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QEvent>
 #include <QShowEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <stdexcept>
 
 namespace kx::masterdata {
 namespace {
@@ -69,7 +71,7 @@ void TRecordWindow::FieldBox::clear() const
 }
 
 TRecordWindow::TRecordWindow(RecordWindowConfig config, QWidget* parent)
-    : QDialog(parent), config_(std::move(config)), store_(config_)
+    : QDialog(parent), config_(std::move(config)), store_(config_, db::mainConnection().get(), session().identity())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -79,6 +81,10 @@ TRecordWindow::~TRecordWindow() = default;
 void TRecordWindow::bind(const RecordControls& controls)
 {
     c_ = controls;
+    // A configuration that does not match its form must not reach the user:
+    // a missing box would save its column as null on every edit.
+    if (const QStringList problems = configurationProblems(config_, *this); !problems.isEmpty())
+        throw std::logic_error(problems.join(QLatin1Char('\n')).toStdString());
 
     rowTimer_ = new QTimer(this);
     rowTimer_->setObjectName(QStringLiteral("Timer2"));
@@ -273,11 +279,12 @@ void TRecordWindow::showBoundValues()
 {
     filling_ = true;
     for (const FieldBox& box : boxes_) {
-        QString text = db::value::toText(current(box.field.column));
+        const QVariant stored = current(box.field.column);
+        QString text = db::value::toText(stored);
         if (box.field.kind == FieldKind::Date)
-            text = text.left(10);
+            text = widgets::dateText(stored);
         else if (box.field.kind == FieldKind::Money)
-            text = rules::moneyText(current(box.field.column));
+            text = widgets::moneyText(stored);
         box.setText(text);
     }
     c_.idBox->setText(db::value::toText(current(QStringLiteral("ID"))));
@@ -348,13 +355,11 @@ QVariant TRecordWindow::storedValue(const RecordField& field) const
 {
     const QString text = boxValue(field.column);
     if (field.kind == FieldKind::Money)
-        return rules::moneyToStore(text, mode_ == RecordMode::Insert ? QVariant() : current(field.column));
+        return widgets::moneyToStore(text, mode_ == RecordMode::Insert ? QVariant() : current(field.column));
     if (text.trimmed().isEmpty())
         return {};
-    if (field.kind == FieldKind::Date) {
-        const QDate date = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
-        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant();
-    }
+    if (field.kind == FieldKind::Date)
+        return widgets::dateToStore(text);
     return text;
 }
 
@@ -492,10 +497,8 @@ void TRecordWindow::DeleteClick()
         info(QStringLiteral("系统保留代码,禁止删除!"));
         return;
     }
-    session().deleteBlocked = 0;
     for (const ReferenceCheck& check : config_.referenceChecks) {
-        DataModule1->IsDel(check.table, check.column, code, check.message);
-        if (session().deleteBlocked != 0)
+        if (DataModule1->IsDel(check.table, check.column, code, check.message))
             return;
     }
     if (!confirm(QStringLiteral("确认删除记录吗?")))
@@ -539,7 +542,7 @@ void TRecordWindow::resetFilter()
 
 void TRecordWindow::ExportClick()
 {
-    if (orders::AskExportPassword())
+    if (security::AskExportPassword())
         DataModule1->SaveGridDataToFile(c_.grid, 0);
 }
 
@@ -556,8 +559,8 @@ void TRecordWindow::moneyBoxEntered(QLineEdit* box)
         if (money.field.kind != FieldKind::Money || money.edit != box)
             continue;
         const QVariant stored = mode_ == RecordMode::Insert ? QVariant() : current(money.field.column);
-        if (!db::value::isNull(stored) && box->text() == rules::moneyText(stored))
-            box->setText(db::value::toCurrency(stored).toString(4));
+        if (!db::value::isNull(stored) && box->text() == widgets::moneyText(stored))
+            box->setText(widgets::moneyEditText(stored));
     }
 }
 

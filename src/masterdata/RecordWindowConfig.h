@@ -67,6 +67,12 @@ struct RecordWindowConfig {
     QStringList maskedColumns; // grid columns hidden while the masks are shown
 };
 
+// What does not match between a configuration, the form it is bound to and
+// the schema: boxes that are missing or of the wrong kind, columns the table
+// does not have, required columns without a box. Empty when all match. A
+// mismatch would otherwise store null for the column on every edit.
+QStringList configurationProblems(const RecordWindowConfig& config, const QObject& form);
+
 // The staff, customer and supplier files share a contact group: mobile,
 // other telephone, QQ and e-mail (columns `prefix` + "MobileTelephone",
 // "OtherTelephone", "QQ", "Email"), silver, each under a "***" box. The

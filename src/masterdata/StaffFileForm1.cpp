@@ -1,7 +1,7 @@
 #include "masterdata/StaffFileForm1.h"
 
 #include "data/CommonRoutines.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 
 #include "ui_StaffFileForm1.h"
 

@@ -3,7 +3,6 @@
 #include "ui_StaffProfileForm1.h"
 
 using kx::masterdata::ProfileConfig;
-using kx::Session;
 
 namespace {
 
@@ -13,9 +12,10 @@ ProfileConfig staffProfile()
             QStringLiteral("AllLeaderVsSelfCode"),
             QStringLiteral("staNameAbbreviation"),
             QStringLiteral("ID"),
-            {{QStringLiteral("staID"), &Session::staffCode},
-             {QStringLiteral("staName"), &Session::staffName},
-             {QStringLiteral("staNameAbbreviation"), &Session::staffAbbreviation}},
+            QStringLiteral("staID"),
+            QStringLiteral("staName"),
+            QStringLiteral("staNameAbbreviation"),
+            QString(),
             {{QStringLiteral("ID"), QStringLiteral("ID")},
              {QStringLiteral("staID"), QStringLiteral("员工代码")},
              {QStringLiteral("staName"), QStringLiteral("员工姓名")},

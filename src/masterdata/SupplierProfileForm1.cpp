@@ -3,7 +3,6 @@
 #include "ui_SupplierProfileForm1.h"
 
 using kx::masterdata::ProfileConfig;
-using kx::Session;
 
 namespace {
 
@@ -13,7 +12,10 @@ ProfileConfig supplierProfile()
             QString(), // suppliers are seen by everyone
             QStringLiteral("supNameAbbreviation"),
             QStringLiteral("ID"),
-            {{QStringLiteral("supID"), &Session::supplierCode}, {QStringLiteral("supName"), &Session::supplierName}},
+            QStringLiteral("supID"),
+            QStringLiteral("supName"),
+            QString(),
+            QString(),
             {{QStringLiteral("ID"), QStringLiteral("ID")},
              {QStringLiteral("supID"), QStringLiteral("供方代码")},
              {QStringLiteral("supCompany"), QStringLiteral("供方名称")},

@@ -3,7 +3,7 @@
 #include "data/ConnectionHolder.h"
 #include "data/DatabaseSetup.h"
 #include "data/Session.h"
-#include "data/Transaction.h"
+#include "db/Transaction.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 

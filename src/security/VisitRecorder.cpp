@@ -2,7 +2,7 @@
 
 #include "data/ConnectionHolder.h"
 #include "data/Session.h"
-#include "data/Transaction.h"
+#include "db/Transaction.h"
 
 namespace kx::security {
 

@@ -58,16 +58,6 @@ public:
         FItems.erase(FItems.begin() + index);
         return item;
     }
-    // Removes `item` (when listed); frees it when `free` is set, otherwise
-    // the caller takes it over. Returns the removed index or -1.
-    int Remove(T* item, bool free)
-    {
-        const int i = IndexOf(item);
-        if (i < 0) return -1;
-        if (!free) (void)FItems[size_t(i)].release();
-        Delete(i);
-        return i;
-    }
     void Clear() { FItems.clear(); }
 
     // Iteration over the raw item pointers.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/GridExport.h"
-#include "data/ResultSet.h"
+#include "db/ResultSet.h"
 
 #include <QList>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ResultSet.h"
+#include "db/ResultSet.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -43,7 +43,7 @@ TEST_P(DataModuleTest, CreationSetsTheSessionValues)
 {
     EXPECT_EQ(session().autoLockSeconds, 60);
     EXPECT_EQ(session().editColour, 0xABCDEFu);
-    EXPECT_EQ(session().todayYear, QDate::currentDate().year());
+    EXPECT_EQ(session().today.date().year(), QDate::currentDate().year());
     EXPECT_EQ(session().isEmbedded(), kind() == db::Kind::Embedded);
 }
 
@@ -52,17 +52,15 @@ TEST_P(DataModuleTest, IsDelBlocksOnlyWhenReferenced)
     conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, sal_cusID) VALUES ('O1', 'C1')"));
     struct Case {
         const char* value;
-        int flagBefore;
-        int flagAfter;
+        bool blocked;
         bool message;
     };
-    for (const Case c : {Case{"C1", 0, 1, true}, Case{"C2", 0, 0, false}, Case{"C2", 1, 1, false}, Case{"C1' OR '1'='1", 0, 0, false}}) {
+    for (const Case c : {Case{"C1", true, true}, Case{"C2", false, false}, Case{"C1' OR '1'='1", false, false}}) {
         SCOPED_TRACE(c.value);
         dialogs_->clear();
-        session().deleteBlocked = c.flagBefore;
-        module_->IsDel(QStringLiteral("SalesOrder"), QStringLiteral("sal_cusID"), QString::fromUtf8(c.value),
-                       QStringLiteral("该客户已有销售订单,不能删除"));
-        EXPECT_EQ(session().deleteBlocked, c.flagAfter);
+        EXPECT_EQ(module_->IsDel(QStringLiteral("SalesOrder"), QStringLiteral("sal_cusID"), QString::fromUtf8(c.value),
+                                 QStringLiteral("该客户已有销售订单,不能删除")),
+                  c.blocked);
         ASSERT_EQ(dialogs_->shown().size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));

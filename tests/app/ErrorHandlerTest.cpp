@@ -1,6 +1,6 @@
 // An error that a handler does not catch is shown, and the program goes on.
 
-#include "data/DbError.h"
+#include "db/DbError.h"
 #include "fakes/ScriptedDialogs.h"
 
 #include <QPushButton>

@@ -101,7 +101,6 @@ TEST_F(StartupTest, GoodEmbeddedDatabaseReachesTheMainWindow)
     EXPECT_EQ(session().AppDir, dir_.path() + QLatin1Char('/'));
     EXPECT_EQ(session().TmpDir, dir_.path() + QStringLiteral("/tmp"));
     EXPECT_EQ(session().ReportDir, dir_.path() + QStringLiteral("/ReportFr3"));
-    EXPECT_EQ(session().TmpZipPath, dir_.path() + QStringLiteral("/tmp/tmp.zip"));
     EXPECT_EQ(session().settingsPath, ini());
     EXPECT_EQ(session().DbKind, QStringLiteral("ACCESS"));
     EXPECT_FALSE(QFileInfo::exists(session().TmpDir)) << "no folder is created at start";

@@ -24,13 +24,17 @@ protected:
         DbTest::SetUp();
         session().AppDir = dir_.path() + QLatin1Char('/');
         session().TmpDir = dir_.file(QStringLiteral("tmp"));
-        session().TmpZipPath = session().TmpDir + QStringLiteral("/tmp.zip");
         db::mainConnection().open(database().params());
     }
     void TearDown() override
     {
         db::mainConnection().close();
         DbTest::TearDown();
+    }
+    // What scratch files are left in TmpDir.
+    QStringList scratchLeft() const
+    {
+        return QDir(session().TmpDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     qint64 rows() { return db::value::toInt64(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM crm_blob"))); }
 
@@ -51,7 +55,7 @@ TEST_P(AttachmentStoreTest, StoringTwiceReplacesAndExtractsTheNewFile)
     EXPECT_EQ(rows(), 2);
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second)) << "the delete-source flag removes the source";
-    EXPECT_FALSE(QFile::exists(session().TmpZipPath)) << "the scratch archive is removed";
+    EXPECT_TRUE(scratchLeft().isEmpty()) << "the scratch archive is removed";
 
     ResultSet rs = conn().query(QStringLiteral("SELECT * FROM crm_blob WHERE bLinkCode = ?"), {QStringLiteral("S1")});
     ASSERT_EQ(rs.rowCount(), 1);
@@ -123,6 +127,25 @@ TEST_P(AttachmentStoreTest, MissingSourceIsLoggedAndLeavesTheStoredFile)
     QFile log(errorLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readLine().startsWith("LoadFileToBlob"));
+}
+
+// Another program instance on the same program folder has its scratch
+// archive (the name every instance once shared) in TmpDir: storing and
+// extracting neither touch it nor leave anything of their own.
+TEST_P(AttachmentStoreTest, ScratchArchiveIsPrivateToTheCall)
+{
+    ASSERT_TRUE(QDir().mkpath(session().TmpDir));
+    const QString othersArchive = session().TmpDir + QStringLiteral("/tmp.zip");
+    EXPECT_TRUE(test::writeBytes(othersArchive, "another instance's archive"));
+    const QString src = dir_.file(QStringLiteral("p.png"));
+    EXPECT_TRUE(test::writeBytes(src, "png"));
+
+    ASSERT_TRUE(LoadFileToBlob(link_, QStringLiteral("S1"), QStringLiteral("1"), src, false));
+    QString path;
+    ASSERT_TRUE(SaveBlobToFile(link_, QStringLiteral("S1"), QStringLiteral("1"), dir_.file(QStringLiteral("o")), &path));
+    EXPECT_EQ(test::readBytes(path), QByteArray("png"));
+    EXPECT_EQ(test::readBytes(othersArchive), QByteArray("another instance's archive"));
+    EXPECT_EQ(scratchLeft(), QStringList{QStringLiteral("tmp.zip")});
 }
 
 KX_INSTANTIATE_BOTH_KINDS(AttachmentStoreTest);

@@ -16,6 +16,7 @@
 #include "support/ProgramDatabase.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
+#include "support/WindowDriver.h"
 #include "ui/Modal.h"
 #include "widgets/DataGrid.h"
 
@@ -40,15 +41,12 @@ protected:
         Session& s = session();
         s.AppDir = dir_.path() + QLatin1Char('/');
         s.TmpDir = dir_.file(QStringLiteral("tmp"));
-        s.TmpZipPath = s.TmpDir + QStringLiteral("/tmp.zip");
         s.settingsPath = dir_.file(QStringLiteral("Kaixun.INI"));
         writeDatabaseSettings(s.settingsPath, database());
         module_ = std::make_unique<TDataModule1>();
         ASSERT_TRUE(module_->ADOConnection1.isOpen());
         DataModule1 = module_.get();
         loginAs(QStringLiteral("admin"), QString(), QStringLiteral("00000000"));
-        s.returnEmpty = QStringLiteral("0");
-        s.orderKind.clear();
     }
 
     void TearDown() override
@@ -86,55 +84,11 @@ protected:
         return db::value::toInt64(conn().scalar(sql, params));
     }
 
-    // Lets the 50 ms row timer fire.
-    static void settle() { QTest::qWait(80); }
 
     TempDir dir_;
     ui::ScopedScriptedDialogs dialogs_;
     std::unique_ptr<TDataModule1> module_;
 };
-
-template <class T>
-T* child(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// The texts of one column of a grid's rows, top to bottom.
-inline QStringList gridColumn(const widgets::DataGrid& grid, const QString& field)
-{
-    QStringList values;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        values << db::value::toText(grid.resultSet().valueAt(r, field));
-    return values;
-}
-
-// The index of a grid column among all defined ones, hidden or not; -1 when absent.
-inline int columnIndex(const widgets::DataGrid& grid, const QString& field)
-{
-    const QList<widgets::GridColumn>& columns = grid.columns();
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].field == field)
-            return i;
-    }
-    return -1;
-}
-
-// Presses a window's button.
-inline void clickIn(QWidget& window, const char* button)
-{
-    child<QPushButton>(window, button)->click();
-}
-
-// Types into a bound box as a user would, which puts the row into editing.
-inline void typeIn(QWidget& window, const char* box, const QString& text)
-{
-    QLineEdit* edit = child<QLineEdit>(window, box);
-    edit->setText(text);
-    emit edit->textEdited(text);
-}
 
 // The staff picker answered by pressing one of its buttons, optionally
 // after choosing the row of a code.
@@ -154,6 +108,8 @@ inline ui::ModalHandler pressInPicker(const char* button, const QString& code = 
 // A record file's window under test, driven through its controls.
 class RecordWindowTest : public MasterDataTest {
 protected:
+    // Lets the row timer ("Timer2", 50 ms after a row change) run now.
+    void settle() { fireTimer(*window_, "Timer2"); }
     void click(const char* name) { clickIn(*window_, name); }
     void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
     widgets::DataGrid& grid() { return *child<widgets::DataGrid>(*window_, "cxGrid1"); }

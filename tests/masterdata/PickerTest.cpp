@@ -34,15 +34,19 @@ void press(QWidget& picker, const char* button)
 class PickerTest : public MasterDataTest {
 protected:
     // Runs the caller protocol on a box holding (code, name); `answer`
-    // drives the picker.
-    void pick(PickerKind kind, const std::function<void(QDialog&)>& answer)
+    // drives the picker. Returns what the picker answered (nothing when it
+    // did not open).
+    masterdata::PickerResult pick(PickerKind kind, const std::function<void(QDialog&)>& answer)
     {
+        masterdata::PickerResult result;
         ui::ScopedModalHandler handler([&](QWidget& window) {
-            auto& dialog = dynamic_cast<QDialog&>(window);
+            auto& dialog = dynamic_cast<masterdata::TProfileForm&>(window);
             answer(dialog);
+            result = dialog.answer();
             return dialog.result();
         });
         masterdata::pickInto(box_, kind);
+        return result;
     }
     void boxHolds(const QString& code, const QString& name)
     {
@@ -62,12 +66,16 @@ TEST_P(PickerTest, CancelKeepsReturnEmptyEmptiesOkChooses)
         const char* button;
         const char* code; // expected afterwards
         const char* text;
+        masterdata::PickerResult::Kind answer;
     };
-    for (const Case c : {Case{"cancel", "RzButton4", "S2", "李四"}, Case{"return empty", "RzButton3", "", ""},
-                         Case{"ok", "RzButton2", "S2", "李四"}}) {
+    using Answer = masterdata::PickerResult::Kind;
+    masterdata::PickerResult last;
+    for (const Case c : {Case{"cancel", "RzButton4", "S2", "李四", Answer::Nothing},
+                         Case{"return empty", "RzButton3", "", "", Answer::ReturnEmpty},
+                         Case{"ok", "RzButton2", "S2", "李四", Answer::Chosen}}) {
         SCOPED_TRACE(c.name);
         boxHolds(QStringLiteral("S2"), QStringLiteral("李四"));
-        pick(PickerKind::Staff, [&](QDialog& picker) {
+        last = pick(PickerKind::Staff, [&](QDialog& picker) {
             // The cursor starts on the caller's code.
             auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
             EXPECT_EQ(column(picker, "staID").value(grid->currentRow()), QStringLiteral("S2"));
@@ -75,9 +83,9 @@ TEST_P(PickerTest, CancelKeepsReturnEmptyEmptiesOkChooses)
         });
         EXPECT_EQ(box_.code(), QString::fromUtf8(c.code));
         EXPECT_EQ(box_.text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(session().returnEmpty, QStringLiteral("0"));
+        EXPECT_EQ(last.kind, c.answer);
     }
-    EXPECT_EQ(session().staffAbbreviation, QStringLiteral("李四"));
+    EXPECT_EQ(last.record.abbreviation, QStringLiteral("李四"));
 
     // A read-only box never opens the picker.
     box_.setReadOnly(true);
@@ -90,12 +98,13 @@ TEST_P(PickerTest, SearchWithoutMatchThenOkReturnsNothing)
 {
     addStaff(QStringLiteral("S1"), QStringLiteral("zhang"));
     boxHolds(QStringLiteral("S1"), QStringLiteral("zhang"));
-    pick(PickerKind::Staff, [&](QDialog& picker) {
+    const masterdata::PickerResult answer = pick(PickerKind::Staff, [&](QDialog& picker) {
         child<QLineEdit>(picker, "RzEdit1")->setText(QStringLiteral("nobody"));
         press(picker, "RzButton1");
         EXPECT_TRUE(column(picker, "staID").isEmpty());
         press(picker, "RzButton2");
     });
+    EXPECT_FALSE(answer.chosen());
     EXPECT_EQ(box_.code(), QStringLiteral("S1"));
     EXPECT_EQ(box_.text(), QStringLiteral("zhang"));
 }
@@ -188,36 +197,37 @@ TEST_P(PickerTest, CustomerPickerSearchesAsYouTypeAndFillsSlots)
     child<QLineEdit>(picker, "RzEdit1")->setText(QStringLiteral("Z"));
     EXPECT_EQ(column(picker, "cusID"), QStringList{QStringLiteral("C1")});
     press(picker, "RzButton2");
-    EXPECT_EQ(session().customerCode, QStringLiteral("C1"));
-    EXPECT_EQ(session().customerName, QStringLiteral("张"));
+    EXPECT_TRUE(picker.answer().chosen());
+    EXPECT_EQ(picker.answer().record.code, QStringLiteral("C1"));
+    EXPECT_EQ(picker.answer().record.name, QStringLiteral("张"));
 }
 
 TEST_P(PickerTest, ProductPriceColumnFollowsTheOrderKind)
 {
     conn().execute(QStringLiteral("INSERT INTO ProductFile (proID, proName, proCosts) VALUES ('P1', '杯', 12.5)"));
+    using masterdata::OrderKind;
     struct Case {
         const char* user;
         const char* rights;
-        const char* kind;
+        OrderKind kind;
         bool shown;
     };
-    for (const Case c : {Case{"admin", "", "SalesOrder", true}, Case{"u", ",C1I,", "SalesOrder", true},
-                         Case{"u", ",C2I,", "SalesOrder", false}, Case{"u", ",C2I,", "PurchaseOrder", true},
-                         Case{"u", ",C1I,", "PurchaseOrder", false}, Case{"u", "", "", true}}) {
-        SCOPED_TRACE(std::string(c.user) + c.rights + c.kind);
+    for (const Case c : {Case{"admin", "", OrderKind::SalesOrder, true}, Case{"u", ",C1I,", OrderKind::SalesOrder, true},
+                         Case{"u", ",C2I,", OrderKind::SalesOrder, false}, Case{"u", ",C2I,", OrderKind::PurchaseOrder, true},
+                         Case{"u", ",C1I,", OrderKind::PurchaseOrder, false}, Case{"u", "", OrderKind::None, true}}) {
+        SCOPED_TRACE(std::string(c.user) + c.rights + std::to_string(static_cast<int>(c.kind)));
         loginAs(QString::fromLatin1(c.user), QString::fromLatin1(c.rights), QStringLiteral("00000000"));
-        session().orderKind = QString::fromLatin1(c.kind);
-        TProductProfileForm1 picker;
+        TProductProfileForm1 picker(nullptr, c.kind);
         auto* grid = child<widgets::DataGrid>(picker, "cxGrid1");
         const int price = columnIndex(*grid, QStringLiteral("proCosts"));
         EXPECT_EQ(!grid->isColumnHidden(price), c.shown);
     }
-    // "确定" fills the three product slots.
+    // "确定" answers the product's code, name and price.
     TProductProfileForm1 picker;
     press(picker, "RzButton2");
-    EXPECT_EQ(session().productCode, QStringLiteral("P1"));
-    EXPECT_EQ(session().productName, QStringLiteral("杯"));
-    EXPECT_DOUBLE_EQ(session().productCosts.toDouble(), 12.5);
+    EXPECT_EQ(picker.answer().record.code, QStringLiteral("P1"));
+    EXPECT_EQ(picker.answer().record.name, QStringLiteral("杯"));
+    EXPECT_EQ(picker.answer().record.price, Currency::parse(QStringLiteral("12.5")).value());
 }
 
 TEST_P(PickerTest, SupplierPickerFillsItsSlots)

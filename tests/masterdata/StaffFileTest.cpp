@@ -271,7 +271,6 @@ TEST_P(StaffFileTest, ReturnEmptyInLeaderPickerEmptiesLeaderAndSaveIsRefused)
     }
     EXPECT_EQ(leader().code(), QString());
     EXPECT_EQ(leader().text(), QString());
-    EXPECT_EQ(session().returnEmpty, QStringLiteral("0"));
     dialogs_->answer(true);
     click("RzButton6");
     EXPECT_EQ(dialogs_->texts(), (QStringList{AskSave, Required}));

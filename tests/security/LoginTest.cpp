@@ -7,7 +7,7 @@
 #include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 #include "data/Session.h"
 #include "security/CapsLock.h"
 #include "fakes/ScriptedDialogs.h"

@@ -3,7 +3,7 @@
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
 #include "data/IniFile.h"
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 
 namespace kx::test {
 

@@ -1,8 +1,8 @@
 // Values, errors and transactions on both database kinds.
 
-#include "data/Connection.h"
-#include "data/RowEditor.h"
-#include "data/Transaction.h"
+#include "db/Connection.h"
+#include "db/RowEditor.h"
+#include "db/Transaction.h"
 #include "support/DbTest.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "db/Connection.h"
+#include "db/Schema.h"
 
 #include <QMap>
 #include <QVariant>

@@ -3,7 +3,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
-#include "data/Backends.h"
+#include "db/Backends.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,4 @@
-#include "data/Visibility.h"
-
-#include "data/Session.h"
+#include "db/Visibility.h"
 
 namespace kx::db {
 
@@ -8,11 +6,6 @@ SqlCondition visibilityCondition(const Dialect& dialect, const QString& userScop
 {
     return {QStringLiteral("(%1 IS NULL OR %1 = '' OR %2)").arg(chainColumn, dialect.containsCondition(chainColumn)),
             {userScope}};
-}
-
-SqlCondition sessionVisibility(const Dialect& dialect, const QString& chainColumn)
-{
-    return visibilityCondition(dialect, session().userScope, chainColumn);
 }
 
 } // namespace kx::db

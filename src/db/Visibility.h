@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Connection.h"
+#include "db/Connection.h"
 
 #include <QString>
 
@@ -18,8 +18,5 @@ struct SqlCondition {
 // quotes in a staff code cannot widen the condition.
 SqlCondition visibilityCondition(const Dialect& dialect, const QString& userScope,
                                  const QString& chainColumn = QStringLiteral("AllLeaderVsSelfCode"));
-
-// The same for the logged-in user (session user scope).
-SqlCondition sessionVisibility(const Dialect& dialect, const QString& chainColumn = QStringLiteral("AllLeaderVsSelfCode"));
 
 } // namespace kx::db

@@ -1,4 +1,4 @@
-#include "orders/EduceForm1.h"
+#include "security/EduceForm1.h"
 
 #include "ui_EduceForm1.h"
 
@@ -9,7 +9,8 @@
 
 #include <QShowEvent>
 
-TEduceForm1::TEduceForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TEduceForm1>())
+TEduceForm1::TEduceForm1(const QString& exportPassword, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TEduceForm1>()), exportPassword_(exportPassword)
 {
     ui->setupUi(this);
     // Only the two buttons answer; the title bar offers nothing to press.
@@ -34,32 +35,26 @@ void TEduceForm1::RzBitBtn1Click()
 {
     const QString typed = ui->Edit1->text();
     // An account without an export password can never export.
-    const bool granted = !typed.isEmpty() && typed == kx::session().exportPassword;
-    kx::session().exportGrant = granted ? 1 : 0;
+    const bool granted = !typed.isEmpty() && typed == exportPassword_;
+    grant_ = granted ? kx::security::ExportGrant::Granted : kx::security::ExportGrant::Refused;
     done(granted ? Accepted : Rejected);
 }
 
 void TEduceForm1::RzBitBtn2Click()
 {
-    kx::session().exportGrant = 2;
+    grant_ = kx::security::ExportGrant::Cancelled;
     done(Rejected);
 }
 
-namespace kx::orders {
+namespace kx::security {
 
 bool AskExportPassword()
 {
-    Session& s = session();
-    s.exportGrant = 0;
-    {
-        TEduceForm1 dialog(ui::mainWindow());
-        ui::openModal(dialog);
-    }
-    const int grant = s.exportGrant;
-    s.exportGrant = 0;
-    if (grant == 0)
+    TEduceForm1 dialog(session().exportPassword, ui::mainWindow());
+    ui::openModal(dialog);
+    if (dialog.grant() == ExportGrant::Refused)
         ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("密码不正确,禁止导出!"));
-    return grant == 1;
+    return dialog.grant() == ExportGrant::Granted;
 }
 
-} // namespace kx::orders
+} // namespace kx::security

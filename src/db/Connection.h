@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/DbError.h"
-#include "data/Dialect.h"
-#include "data/Kind.h"
-#include "data/ResultSet.h"
+#include "db/DbError.h"
+#include "db/Dialect.h"
+#include "db/Kind.h"
+#include "db/ResultSet.h"
 
 #include <QString>
 #include <QVariantList>

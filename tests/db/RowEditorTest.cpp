@@ -1,6 +1,6 @@
 // Posting single rows: widths, defaults, generated keys, edit, cancel, delete.
 
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 #include "support/DbTest.h"
 
 using kx::Currency;

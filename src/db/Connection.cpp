@@ -1,7 +1,7 @@
-#include "data/Connection.h"
+#include "db/Connection.h"
 
-#include "data/Backends.h"
-#include "data/Transaction.h"
+#include "db/Backends.h"
+#include "db/Transaction.h"
 
 #include <QDateTime>
 

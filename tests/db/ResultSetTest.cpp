@@ -1,7 +1,7 @@
 // The materialised result set: cursor and locate (no database needed).
 
-#include "data/DbError.h"
-#include "data/ResultSet.h"
+#include "db/DbError.h"
+#include "db/ResultSet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "data/Crypt.h"
 #include "data/DatabaseSetup.h"
-#include "data/Schema.h"
+#include "db/Schema.h"
 #include "support/DbTest.h"
 #include "zip/Boxlet.h"
 

@@ -1,4 +1,4 @@
-#include "data/Dialect.h"
+#include "db/Dialect.h"
 
 namespace kx::db {
 namespace {

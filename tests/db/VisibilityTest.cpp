@@ -1,6 +1,6 @@
 // Who sees which staff and customer rows.
 
-#include "data/Visibility.h"
+#include "db/Visibility.h"
 #include "support/DbTest.h"
 
 using namespace kx::db;

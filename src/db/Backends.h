@@ -3,7 +3,7 @@
 // Entry points of the two connection implementations. Private to the data
 // layer; callers use openConnection().
 
-#include "data/Connection.h"
+#include "db/Connection.h"
 
 #include <memory>
 

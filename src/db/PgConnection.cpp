@@ -2,7 +2,7 @@
 
 #include <libpq-fe.h>
 
-#include "data/Backends.h"
+#include "db/Backends.h"
 
 #include <QByteArray>
 

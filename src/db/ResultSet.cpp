@@ -1,6 +1,6 @@
-#include "data/ResultSet.h"
+#include "db/ResultSet.h"
 
-#include "data/DbError.h"
+#include "db/DbError.h"
 
 namespace kx::db {
 

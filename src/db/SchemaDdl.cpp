@@ -1,4 +1,4 @@
-#include "data/Schema.h"
+#include "db/Schema.h"
 
 namespace kx::db {
 

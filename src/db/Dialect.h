@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Kind.h"
+#include "db/Kind.h"
 
 #include <QString>
 

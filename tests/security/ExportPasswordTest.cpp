@@ -1,7 +1,7 @@
 // The export password dialog "数据导出" and the protocol around it that
 // every "导出" button follows.
 
-#include "orders/EduceForm1.h"
+#include "security/EduceForm1.h"
 
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace kx {
 namespace {
@@ -31,7 +32,7 @@ protected:
         bool dialogShown = false;
         bool passwordFocused = false;
         bool visibleAfter = true;
-        int grantOnClose = -1;
+        std::optional<security::ExportGrant> grantOnClose;
     };
 
     // Runs the protocol; `act` works the shown dialog.
@@ -42,7 +43,7 @@ protected:
             EXPECT_NE(dialog, nullptr) << "the dialog is a TEduceForm1";
             if (!dialog)
                 return 0;
-            EXPECT_EQ(session().exportGrant, 0) << "the grant is reset before the dialog opens";
+            EXPECT_EQ(dialog->grant(), security::ExportGrant::Refused) << "a new dialog grants nothing";
             dialog->show();
             QApplication::setActiveWindow(dialog);
             EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -50,10 +51,10 @@ protected:
             seen.passwordFocused = box(*dialog)->hasFocus();
             act(*dialog);
             seen.visibleAfter = dialog->isVisible();
-            seen.grantOnClose = session().exportGrant;
+            seen.grantOnClose = dialog->grant();
             return dialog->result();
         });
-        return orders::AskExportPassword();
+        return security::AskExportPassword();
     }
 
     static QLineEdit* box(QDialog& d) { return d.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
@@ -75,35 +76,36 @@ TEST_F(ExportPasswordTest, AnswersOfTheDialog)
         const char* name;
         QString stored;
         std::function<void(QDialog&)> act;
-        int grant;
+        security::ExportGrant grant;
         bool exported;
         QStringList messages;
     };
     const QString stored = QStringLiteral("导出9x");
+    constexpr auto Granted = security::ExportGrant::Granted;
+    constexpr auto No = security::ExportGrant::Refused;
+    constexpr auto Cancelled = security::ExportGrant::Cancelled;
     const Case cases[] = {
-        {"right password", stored, [&](QDialog& d) { type(d, stored); press(d, "RzBitBtn1"); }, 1, true, {}},
-        {"wrong password", stored, [](QDialog& d) { type(d, QStringLiteral("nope")); press(d, "RzBitBtn1"); }, 0,
+        {"right password", stored, [&](QDialog& d) { type(d, stored); press(d, "RzBitBtn1"); }, Granted, true, {}},
+        {"wrong password", stored, [](QDialog& d) { type(d, QStringLiteral("nope")); press(d, "RzBitBtn1"); }, No,
          false, {Refused}},
         {"other case", QStringLiteral("Abc"), [](QDialog& d) { type(d, QStringLiteral("abc")); press(d, "RzBitBtn1"); },
-         0, false, {Refused}},
-        {"empty entry", stored, [](QDialog& d) { press(d, "RzBitBtn1"); }, 0, false, {Refused}},
+         No, false, {Refused}},
+        {"empty entry", stored, [](QDialog& d) { press(d, "RzBitBtn1"); }, No, false, {Refused}},
         // An account without an export password can never export.
-        {"empty entry, no password stored", QString(), [](QDialog& d) { press(d, "RzBitBtn1"); }, 0, false, {Refused}},
-        {"cancel", stored, [&](QDialog& d) { type(d, stored); press(d, "RzBitBtn2"); }, 2, false, {}},
-        {"escape", stored, [](QDialog& d) { QTest::keyClick(box(d), Qt::Key_Escape); }, 0, false, {Refused}},
+        {"empty entry, no password stored", QString(), [](QDialog& d) { press(d, "RzBitBtn1"); }, No, false, {Refused}},
+        {"cancel", stored, [&](QDialog& d) { type(d, stored); press(d, "RzBitBtn2"); }, Cancelled, false, {}},
+        {"escape", stored, [](QDialog& d) { QTest::keyClick(box(d), Qt::Key_Escape); }, No, false, {Refused}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs_->clear();
         session().exportPassword = c.stored;
-        session().exportGrant = 7; // whatever an earlier caller left
         Seen seen;
         EXPECT_EQ(ask(c.act, seen), c.exported);
         EXPECT_TRUE(seen.dialogShown);
         EXPECT_TRUE(seen.passwordFocused);
         EXPECT_FALSE(seen.visibleAfter);
         EXPECT_EQ(seen.grantOnClose, c.grant);
-        EXPECT_EQ(session().exportGrant, 0) << "the grant is reset after it was acted on";
         EXPECT_EQ(dialogs_->texts(), c.messages);
         for (const auto& shown : dialogs_->shown())
             EXPECT_EQ(shown.caption, QStringLiteral("提示框"));
@@ -112,7 +114,7 @@ TEST_F(ExportPasswordTest, AnswersOfTheDialog)
 
 TEST_F(ExportPasswordTest, DialogLooksAsItShould)
 {
-    TEduceForm1 dialog;
+    TEduceForm1 dialog(QStringLiteral("x"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据导出"));
     EXPECT_EQ(box(dialog)->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));

@@ -1,6 +1,6 @@
-#include "data/RowEditor.h"
+#include "db/RowEditor.h"
 
-#include "data/Backends.h"
+#include "db/Backends.h"
 
 namespace kx::db {
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace kx::widgets {
+
+// A money box shows a stored amount with thousands separators and two
+// decimals (",0.00"); empty for null.
+QString moneyText(const QVariant& stored);
+
+// The text a money box shows while the user edits it: all four decimals of
+// the stored amount, so the user edits what is stored.
+QString moneyEditText(const QVariant& stored);
+
+// The value a money box stores: null for a blank box or one holding no
+// number. The box shows two of the column's four decimals, so its text
+// left as shown for `stored` keeps `stored` exactly; any other text is read
+// as typed, exact to four decimals.
+QVariant moneyToStore(const QString& text, const QVariant& stored);
+
+} // namespace kx::widgets
