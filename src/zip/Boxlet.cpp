@@ -23,7 +23,6 @@ namespace boxlet {
 namespace {
 
 constexpr zip_uint32_t kEntryMode = S_IFREG | 0644;
-constexpr size_t kCopyBufferSize = 1 << 20;
 
 bool hasPassword(const char* password) { return password != nullptr && *password != '\0'; }
 
@@ -160,33 +159,6 @@ bool zipMany(const char* const* sourcePaths, const char* archivePath, const char
     return writeArchive(sourcePaths, archivePath, password, ZIP_CREATE);
 }
 
-bool extractAll(const char* archivePath, const char* destinationFolder, const char* password)
-{
-    if (destinationFolder == nullptr || *destinationFolder == '\0')
-        return false;
-    // The archive is opened first so that a missing archive creates no folder.
-    zip_t* archive = openForReading(archivePath);
-    if (archive == nullptr)
-        return false;
-    std::string folder(destinationFolder);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    const char* pw = hasPassword(password) ? password : nullptr;
-    bool ok = makeFolders(folder);
-    int extracted = 0;
-    std::vector<char> buffer(kCopyBufferSize);
-    const zip_int64_t count = ok ? zip_get_num_entries(archive, 0) : 0;
-    for (zip_int64_t i = 0; ok && i < count; ++i) {
-        switch (extractEntry(archive, static_cast<zip_uint64_t>(i), folder, pw, buffer)) {
-        case EntryOutcome::Extracted: ++extracted; break;
-        case EntryOutcome::PassedOver: break;
-        case EntryOutcome::Failed: ok = false; break;
-        }
-    }
-    zip_discard(archive);
-    return ok && extracted > 0;
-}
-
 bool listNames(const char* archivePath, void (*callback)(const char*, void*), void* context)
 {
     if (callback == nullptr)
@@ -254,7 +226,12 @@ bool zipList(const char* const* sourcePaths, const char* archivePath, const char
 
 bool unZip(const char* archivePath, const char* destinationFolder, const char* password)
 {
-    return boxlet::guarded([&] { return boxlet::extractAll(archivePath, destinationFolder, password); }, false);
+    return boxlet::guarded(
+        [&] {
+            return boxlet::extractArchive(archivePath, destinationFolder, password, boxlet::kDefaultLimits) ==
+                   boxlet::ArchiveOutcome::Extracted;
+        },
+        false);
 }
 
 bool getZipList(const char* archivePath, void (*callback)(const char* name, void* context), void* context)

@@ -62,6 +62,15 @@ BOXLET_API bool zipList(const char* const* sourcePaths, const char* archivePath,
  * Returns true when at least one entry was extracted and no error occurred.
  * On a damaged archive or a wrong or missing password it returns false, and
  * the entry being written when the error happened leaves no file behind.
+ *
+ * Zip bombs are refused. An archive in which two entries share stored bytes
+ * (their ranges from local header to end of compressed data overlap) returns
+ * false and writes nothing. All entries together may extract to at most
+ * 4 GiB, and to at most 200 times the archive file's size plus 64 MiB, which
+ * real attachments (pictures, office files, text) stay far below. An archive
+ * whose declared sizes pass that limit returns false and writes nothing; one
+ * that passes it while being written (declared sizes can lie) returns false
+ * at that point, and the entry being written leaves no file behind.
  */
 BOXLET_API bool unZip(const char* archivePath, const char* destinationFolder, const char* password);
 

@@ -1,17 +1,33 @@
-// Archives built to escape the destination folder, and damaged archives.
-// Whatever they hold, nothing may be written outside the destination and a
-// failure must leave no partial file behind.
+// Archives built to escape the destination folder, damaged archives and zip
+// bombs. Whatever they hold, nothing may be written outside the destination
+// and a failure must leave no partial file behind.
 
 #include "Boxlet.h"
+#include "Extract.h"
 #include "ZipTestSupport.h"
 #include "support/TempDir.h"
+
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <limits>
+#include <ostream>
 #include <random>
+
+namespace boxlet {
+
+void PrintTo(ArchiveOutcome outcome, std::ostream* os)
+{
+    static const char* const names[] = {"Extracted", "NothingExtracted", "Failed", "OverlappingEntries", "OverLimit"};
+    *os << names[static_cast<int>(outcome)];
+}
+
+} // namespace boxlet
 
 namespace kx::test::zip {
 namespace {
@@ -169,6 +185,156 @@ TEST_F(HostileArchiveTest, DamagedArchivesFailWithoutCrashOrLeftovers)
         EXPECT_EQ(getZipList(path("bad.zip").c_str(), ignore, nullptr), c.directoryIntact);
         EXPECT_FALSE(unZip(path("bad.zip").c_str(), utf8(dest).c_str(), nullptr));
         EXPECT_EQ(folderEntries(dest), Names{});
+    }
+}
+
+using boxlet::ArchiveOutcome;
+using boxlet::ExtractLimits;
+
+constexpr zip_uint64_t kUnlimited = std::numeric_limits<zip_uint64_t>::max();
+constexpr size_t kMiB = size_t{1} << 20;
+
+// An archive of `copies` raw copies of the first entry of `seed`, named
+// zeros0.bin, zeros1.bin, ...: the entry is compressed once, as a bomb's is.
+void craftCopies(const QString& seed, const QString& path, int copies)
+{
+    int error = 0;
+    zip_t* source = zip_open(utf8(seed).c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(source, nullptr) << "libzip error " << error;
+    zip_t* bomb = zip_open(utf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(bomb, nullptr) << "libzip error " << error;
+    for (int i = 0; i < copies; ++i) {
+        const std::string name = "zeros" + std::to_string(i) + ".bin";
+        zip_source_t* copy = zip_source_zip(bomb, source, 0, 0, 0, -1);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_GE(zip_file_add(bomb, name.c_str(), copy, 0), 0) << zip_strerror(bomb);
+    }
+    ASSERT_EQ(zip_close(bomb), 0) << zip_strerror(bomb);
+    zip_discard(source);
+}
+
+TEST_F(HostileArchiveTest, ExtractionStopsAtTheOutputLimits)
+{
+    // A small first entry, then 2 MiB of zeros in about 2 KiB: 2 MiB + 10
+    // bytes of output in all.
+    constexpr zip_uint64_t kOutput = 2 * kMiB + 10;
+    ASSERT_NO_FATAL_FAILURE(craftArchive(dir.file("bomb.zip"),
+                                         {{"first.txt", "first file"}, {"zeros.bin", std::string(2 * kMiB, '\0')}}));
+    // The same with the zeros declared as 1000 bytes, in the directory and in
+    // the local header: only counting while writing stops it in time.
+    std::string lying = readFile(dir.file("bomb.zip"));
+    const std::vector<size_t> records = centralRecords(lying);
+    ASSERT_EQ(records.size(), 2u);
+    writeLe(lying, records[1] + kCentralUncompressedSize, 4, 1000);
+    writeLe(lying, readLe(lying, records[1] + kCentralLocalHeader, 4) + kLocalUncompressedSize, 4, 1000);
+    writeFile(dir.file("lying.zip"), lying);
+
+    struct Case {
+        const char* label;
+        const char* archive;
+        ExtractLimits limits;
+        ArchiveOutcome outcome;
+        Names written; // empty: the destination is not even created
+    };
+    const Case cases[] = {
+        {"within both limits", "bomb.zip", {kOutput + 1, 2000, 0}, ArchiveOutcome::Extracted,
+         {"first.txt", "zeros.bin"}},
+        {"exactly the absolute limit", "bomb.zip", {kOutput, kUnlimited, 0}, ArchiveOutcome::Extracted,
+         {"first.txt", "zeros.bin"}},
+        {"declared one byte over the absolute limit", "bomb.zip", {kOutput - 1, kUnlimited, 0},
+         ArchiveOutcome::OverLimit, {}},
+        {"declared over the ratio and allowance", "bomb.zip", {kUnlimited, 10, kMiB}, ArchiveOutcome::OverLimit, {}},
+        {"declared sizes lie: stopped while writing", "lying.zip", {kMiB, kUnlimited, 0}, ArchiveOutcome::OverLimit,
+         {"first.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString out = dest + "/out";
+        EXPECT_EQ(boxlet::extractArchive(path(c.archive).c_str(), utf8(out).c_str(), nullptr, c.limits), c.outcome);
+        if (c.written.empty()) {
+            EXPECT_FALSE(QFileInfo::exists(out));
+        } else {
+            EXPECT_EQ(folderEntries(out), c.written); // no temporary file either
+        }
+        if (c.outcome == ArchiveOutcome::Extracted) {
+            EXPECT_EQ(readFile(out + "/zeros.bin"), std::string(2 * kMiB, '\0'));
+        }
+        QDir(out).removeRecursively();
+    }
+}
+
+TEST_F(HostileArchiveTest, UnZipRefusesABombByItsDefaultLimits)
+{
+    // 8 MiB of zeros in about 8 KiB stays within the allowance; twelve raw
+    // copies of it (96 MiB from about 100 KiB) pass 200 times the archive
+    // plus 64 MiB.
+    struct Case {
+        const char* label;
+        int copies;
+        bool extracted;
+    };
+    ASSERT_NO_FATAL_FAILURE(craftArchive(dir.file("seed.zip"), {{"zeros.bin", std::string(8 * kMiB, '\0')}}));
+    for (const Case c : {Case{"one copy", 1, true}, Case{"twelve copies", 12, false}}) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NO_FATAL_FAILURE(craftCopies(dir.file("seed.zip"), dir.file("bomb.zip"), c.copies));
+        EXPECT_EQ(unZip(path("bomb.zip").c_str(), utf8(dest).c_str(), nullptr), c.extracted);
+        EXPECT_EQ(folderEntries(dest), c.extracted ? Names{"zeros0.bin"} : Names{});
+        QDir(dest).removeRecursively();
+    }
+    // No archive size makes the limit wrap around to a small number.
+    EXPECT_EQ(boxlet::kDefaultLimits.outputLimit(std::numeric_limits<zip_uint64_t>::max()), zip_uint64_t{4} << 30);
+}
+
+TEST_F(HostileArchiveTest, ArchivesWhoseEntriesShareStoredDataAreRefused)
+{
+    // Three equal entries stored one after the other; each case patches the
+    // central directory the way a bomb would.
+    const std::string content = "the same content in every entry";
+    ASSERT_NO_FATAL_FAILURE(
+        craftArchive(dir.file("plain.zip"), {{"a.txt", content}, {"b.txt", content}, {"c.txt", content}}));
+    const std::string plain = readFile(dir.file("plain.zip"));
+    const std::vector<size_t> records = centralRecords(plain);
+    ASSERT_EQ(records.size(), 3u);
+    const uint32_t firstHeader = readLe(plain, records[0] + kCentralLocalHeader, 4);
+    const auto patched = [&](std::initializer_list<std::pair<size_t, uint32_t>> fields) {
+        std::string bytes = plain;
+        for (const auto& [at, value] : fields)
+            writeLe(bytes, at, 4, value);
+        return bytes;
+    };
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        ArchiveOutcome outcome;
+    };
+    const Case cases[] = {
+        {"entries side by side", plain, ArchiveOutcome::Extracted},
+        {"every record points at the first local header",
+         patched({{records[1] + kCentralLocalHeader, firstHeader}, {records[2] + kCentralLocalHeader, firstHeader}}),
+         ArchiveOutcome::OverlappingEntries},
+        {"compressed data one byte into the next entry",
+         patched({{records[0] + kCentralCompressedSize, readLe(plain, records[0] + kCentralCompressedSize, 4) + 1}}),
+         ArchiveOutcome::OverlappingEntries},
+        {"local header past the end of the file",
+         patched({{records[2] + kCentralLocalHeader, static_cast<uint32_t>(plain.size())}}), ArchiveOutcome::Failed},
+    };
+    const Names all{"a.txt", "b.txt", "c.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(dir.file("hostile.zip"), c.bytes);
+        const bool extracted = c.outcome == ArchiveOutcome::Extracted;
+        const QString out = dest + "/out";
+        EXPECT_EQ(boxlet::extractArchive(path("hostile.zip").c_str(), utf8(out).c_str(), nullptr,
+                                         boxlet::kDefaultLimits),
+                  c.outcome);
+        EXPECT_EQ(QFileInfo::exists(out), extracted);
+        QDir(out).removeRecursively();
+        EXPECT_EQ(unZip(path("hostile.zip").c_str(), utf8(dest).c_str(), nullptr), extracted);
+        EXPECT_EQ(folderEntries(dest), extracted ? all : Names{});
+        for (const std::string& name : folderEntries(dest))
+            EXPECT_EQ(readFile(dest + "/" + QString::fromStdString(name)), content);
+        QDir(dest).removeRecursively();
     }
 }
 

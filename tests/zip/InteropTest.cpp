@@ -43,6 +43,9 @@ const Archiver kArchivers[] = {
     {"Info-ZIP", "zip", {"-q", "-9"}, "unzip", {"-q", "-o"}, nullptr},
     {"Info-ZIP with password", "zip", {"-q", "-9", "-P", kPassword}, "unzip", {"-q", "-o", "-P", kPassword},
      kPassword},
+    // -fz writes Zip64 records even for small files: sizes, offsets and the
+    // directory's place are then read from the Zip64 fields.
+    {"Info-ZIP with Zip64 records", "zip", {"-q", "-9", "-fz"}, "unzip", {"-q", "-o"}, nullptr},
     {"7-Zip", "7z", {"a", "-tzip", "-bso0"}, "7z", {"x", "-y", "-bso0"}, nullptr},
     {"7-Zip with password", "7z", {"a", "-tzip", "-bso0", QString("-p") + kAsciiPassword}, "7z",
      {"x", "-y", "-bso0", QString("-p") + kAsciiPassword}, kAsciiPassword},

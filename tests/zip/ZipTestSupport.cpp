@@ -64,8 +64,6 @@ std::vector<std::string> listNames(const QString& archive)
     return names;
 }
 
-namespace {
-
 uint32_t readLe(const std::string& bytes, size_t at, int size)
 {
     uint32_t value = 0;
@@ -74,22 +72,48 @@ uint32_t readLe(const std::string& bytes, size_t at, int size)
     return value;
 }
 
+void writeLe(std::string& bytes, size_t at, int size, uint32_t value)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.at(at + static_cast<size_t>(i)) = static_cast<char>(value >> (8 * i));
+}
+
+std::vector<size_t> centralRecords(const std::string& bytes)
+{
+    std::vector<size_t> records;
+    if (bytes.size() < 22) {
+        ADD_FAILURE() << "not an archive";
+        return records;
+    }
+    const size_t end = bytes.size() - 22; // libzip writes no archive comment
+    if (bytes.compare(end, 4, "PK\x05\x06") != 0) {
+        ADD_FAILURE() << "no end record where libzip puts it";
+        return records;
+    }
+    const uint32_t count = readLe(bytes, end + 10, 2);
+    size_t central = readLe(bytes, end + 16, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bytes.compare(central, 4, "PK\x01\x02") != 0) {
+            ADD_FAILURE() << "no directory record at " << central;
+            return {};
+        }
+        records.push_back(central);
+        central += 46 + readLe(bytes, central + 28, 2) + readLe(bytes, central + 30, 2) + readLe(bytes, central + 32, 2);
+    }
+    return records;
+}
+
+namespace {
+
 // libzip sets the UTF-8 flag on any name that looks like UTF-8, so the flag
 // is cleared afterwards in every central and local header.
 void clearUtf8Flags(const QString& path)
 {
     std::string bytes = readFile(path);
-    ASSERT_GE(bytes.size(), 22u);
-    const size_t end = bytes.size() - 22; // libzip writes no archive comment
-    ASSERT_EQ(bytes.compare(end, 4, "PK\x05\x06"), 0);
-    const uint32_t count = readLe(bytes, end + 10, 2);
-    size_t central = readLe(bytes, end + 16, 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        ASSERT_EQ(bytes.compare(central, 4, "PK\x01\x02"), 0);
-        const size_t local = readLe(bytes, central + 42, 4);
+    for (const size_t central : centralRecords(bytes)) {
+        const size_t local = readLe(bytes, central + kCentralLocalHeader, 4);
         bytes.at(central + 9) = static_cast<char>(bytes.at(central + 9) & ~0x08);
         bytes.at(local + 7) = static_cast<char>(bytes.at(local + 7) & ~0x08);
-        central += 46 + readLe(bytes, central + 28, 2) + readLe(bytes, central + 30, 2) + readLe(bytes, central + 32, 2);
     }
     writeFile(path, bytes);
 }

@@ -35,6 +35,18 @@ struct CraftedEntry {
 };
 void craftArchive(const QString& path, const std::vector<CraftedEntry>& entries);
 
+// Little-endian fields of archive bytes.
+uint32_t readLe(const std::string& bytes, size_t at, int size);
+void writeLe(std::string& bytes, size_t at, int size, uint32_t value);
+
+// Where the central directory records of an archive libzip wrote start, in
+// archive order, and the fields of a record the tests patch.
+std::vector<size_t> centralRecords(const std::string& archiveBytes);
+constexpr size_t kCentralCompressedSize = 20;
+constexpr size_t kCentralUncompressedSize = 24;
+constexpr size_t kCentralLocalHeader = 42; // where the entry's local header starts
+constexpr size_t kLocalUncompressedSize = 22;
+
 // Reads the general purpose flags of the archive's first local header.
 uint16_t firstEntryFlags(const QString& archive);
 

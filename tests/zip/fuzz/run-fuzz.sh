@@ -19,7 +19,8 @@ command -v clang++ >/dev/null || { echo "clang++ is needed for the fuzzer" >&2; 
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$repo/src/zip" \
-  "$repo"/src/zip/Boxlet.cpp "$repo"/src/zip/EntryNames.cpp "$repo"/src/zip/Extract.cpp \
+  "$repo"/src/zip/Boxlet.cpp "$repo"/src/zip/EntryNames.cpp "$repo"/src/zip/EntryRanges.cpp \
+  "$repo"/src/zip/Extract.cpp \
   "$here/fuzz_boxlet.cpp" \
   $(pkg-config --cflags --libs libzip) -o "$out/boxlet_fuzz"
 [ "$build_only" = 1 ] && exit 0
