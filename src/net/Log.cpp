@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx::net {
 
@@ -66,6 +67,26 @@ Registry& registry()
     return r;
 }
 
+// Its own lock: the clock is read while a writer's lock or the registry's
+// lock is held.
+struct Clock {
+    std::mutex lock;
+    LogClock now;
+};
+
+Clock& logClock()
+{
+    static Clock c;
+    return c;
+}
+
+std::chrono::steady_clock::time_point now()
+{
+    Clock& c = logClock();
+    std::lock_guard guard(c.lock);
+    return c.now ? c.now() : std::chrono::steady_clock::now();
+}
+
 // The folder set for the logs, else the executable's (caller holds r.lock).
 QString folderOf(const Registry& r)
 {
@@ -99,7 +120,7 @@ TCheckLogConfig::TCheckLogConfig(TBaseLog* log, std::chrono::milliseconds period
 
 void TCheckLogConfig::ReadConfig()
 {
-    FLastRead = std::chrono::steady_clock::now();
+    FLastRead = now();
     const QString path = FLog->FFileName + QStringLiteral(".ini");
     if (!QFileInfo::exists(path)) return; // no file: the switches stay as they are
     const auto keys = readConfigSection(path);
@@ -112,7 +133,7 @@ void TCheckLogConfig::ReadConfig()
 
 void TCheckLogConfig::RefreshIfDue()
 {
-    if (std::chrono::steady_clock::now() - FLastRead >= FPeriod) ReadConfig();
+    if (now() - FLastRead >= FPeriod) ReadConfig();
 }
 
 TBaseLog::TBaseLog(const QString& fileName, const QString& folder, std::chrono::milliseconds configPeriod)
@@ -225,6 +246,13 @@ void SetLogConfigPeriod(std::chrono::milliseconds period)
 {
     std::lock_guard guard(registry().lock);
     registry().period = period;
+}
+
+LogClock SetLogClock(LogClock clock)
+{
+    Clock& c = logClock();
+    std::lock_guard guard(c.lock);
+    return std::exchange(c.now, std::move(clock));
 }
 
 void CloseAllLogs()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 namespace kx::net {
@@ -81,6 +82,11 @@ void SetLogFolder(const QString& folder);
 QString LogFolder();
 // Period of the settings refresh for logs created from now on.
 void SetLogConfigPeriod(std::chrono::milliseconds period);
+// Tests: the clock the settings refresh goes by (the steady clock unless set;
+// an empty clock restores it), so a test can step past a period instead of
+// sleeping through it. Returns the clock it replaces.
+using LogClock = std::function<std::chrono::steady_clock::time_point()>;
+LogClock SetLogClock(LogClock clock);
 // Frees every log writer (closing its file), as at program exit; the next
 // entry creates the writer again.
 void CloseAllLogs();

@@ -1,21 +1,35 @@
 #include "security/IdleTime.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <utility>
 
 namespace kx::security {
 namespace {
 
+qint64 steadyMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+IdleClock& idleClock()
+{
+    static IdleClock clock = &steadyMilliseconds;
+    return clock;
+}
+
 // Notes the time of every keyboard and mouse event the program receives.
 class InputTracker : public QObject {
 public:
-    InputTracker() { sinceInput_.start(); }
-    qint64 idleMilliseconds() const { return sinceInput_.elapsed(); }
+    InputTracker() { restart(); }
+    qint64 idleMilliseconds() const { return idleClock()() - lastInput_; }
+    void restart() { lastInput_ = idleClock()(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -30,7 +44,7 @@ protected:
         case QEvent::Wheel:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
-            sinceInput_.restart();
+            restart();
             break;
         default:
             break;
@@ -39,18 +53,28 @@ protected:
     }
 
 private:
-    QElapsedTimer sinceInput_;
+    qint64 lastInput_ = 0;
 };
 
+// Owned by the application object, so it goes away with it.
+QPointer<InputTracker> tracker;
+
 } // namespace
+
+IdleClock setIdleClock(IdleClock clock)
+{
+    IdleClock previous = std::exchange(idleClock(), clock ? std::move(clock) : IdleClock(&steadyMilliseconds));
+    // A time noted by the old clock means nothing to the new one.
+    if (tracker)
+        tracker->restart();
+    return previous;
+}
 
 qint64 applicationIdleMilliseconds()
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return 0;
-    // Owned by the application object, so it goes away with it.
-    static QPointer<InputTracker> tracker;
     if (!tracker) {
         tracker = new InputTracker;
         tracker->setParent(app);

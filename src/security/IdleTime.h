@@ -22,4 +22,11 @@ qint64 systemIdleMilliseconds();
 // program counts as idle since that call.
 qint64 applicationIdleMilliseconds();
 
+// Tests: the monotonic clock, in milliseconds, that the program's own idle
+// time is measured by (the steady clock unless set; an empty clock restores
+// it), so a test advances time instead of sleeping. The program counts as
+// idle since the change. Returns the clock it replaces.
+using IdleClock = std::function<qint64()>;
+IdleClock setIdleClock(IdleClock clock);
+
 } // namespace kx::security

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -134,18 +135,30 @@ TEST_F(LogFunctions, OversizedLogIsReplacedOnceAtCreation)
     EXPECT_GT(QFileInfo(path).size(), TBaseLog::kSizeLimit);
 }
 
-TEST_F(LogFunctions, WriteSwitchTakesEffectWithinOneRefreshPeriod)
+// On a clock the test steps: the switch is read again exactly when a period
+// has passed since the last read, not a millisecond earlier.
+TEST_F(LogFunctions, WriteSwitchTakesEffectOnceARefreshPeriodHasPassed)
 {
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    LogClock previous = SetLogClock([&now] { return now; });
+    auto restore = qScopeGuard([&previous] { SetLogClock(std::move(previous)); });
     SetLogConfigPeriod(50ms);
     const QString log = dir.file("HTTP.log");
     HttpLog(nullptr, "M", "U", "1", "before", "F");
     EXPECT_TRUE(kx::test::writeBytes(log + ".ini", "[Config]\r\nIsWriteLog=0\r\n"));
-    std::this_thread::sleep_for(80ms);
+    now += 49ms;
+    HttpLog(nullptr, "M", "U", "1", "early", "F");
+    EXPECT_TRUE(kx::test::readBytes(log).contains("early")) << "read again before its period";
+    now += 1ms;
     HttpLog(nullptr, "M", "U", "1", "after", "F");
     EXPECT_FALSE(kx::test::readBytes(log).contains("after"));
 
+    // The next period counts from that read.
     EXPECT_TRUE(kx::test::writeBytes(log + ".ini", "[Config]\r\nIsWriteLog=1\r\n"));
-    std::this_thread::sleep_for(80ms);
+    now += 49ms;
+    HttpLog(nullptr, "M", "U", "1", "still off", "F");
+    EXPECT_FALSE(kx::test::readBytes(log).contains("still off"));
+    now += 1ms;
     HttpLog(nullptr, "M", "U", "1", "again", "F");
     EXPECT_TRUE(kx::test::readBytes(log).contains("again"));
 }

@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -429,6 +431,7 @@ TEST(LoginWindowTest, KeysMouseAndHints)
 {
     bool capsLock = false;
     TLandForm1::CapsLockProbe previous = TLandForm1::setCapsLockProbe([&] { return capsLock; });
+    auto restore = qScopeGuard([&previous] { TLandForm1::setCapsLockProbe(std::move(previous)); });
     {
         TLandForm1 form;
         LoginWindow w{form};
@@ -459,15 +462,21 @@ TEST(LoginWindowTest, KeysMouseAndHints)
         form.close();
         EXPECT_TRUE(form.isVisible());
 
+        // The window's Caps Lock poll; its ticks are fired here rather than
+        // waited for.
+        auto* poll = form.findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_NE(poll, nullptr);
+        EXPECT_TRUE(poll->isActive());
+        EXPECT_EQ(poll->interval(), 50);
+        const auto tick = [poll] { return QMetaObject::invokeMethod(poll, "timeout"); };
         EXPECT_TRUE(form.toolTip().isEmpty());
         capsLock = true;
-        QTest::qWait(120);
+        ASSERT_TRUE(tick());
         EXPECT_EQ(form.toolTip(), QStringLiteral("大写锁定键已经打开!"));
         capsLock = false;
-        QTest::qWait(120);
+        ASSERT_TRUE(tick());
         EXPECT_TRUE(form.toolTip().isEmpty());
     }
-    TLandForm1::setCapsLockProbe(std::move(previous));
     // Without an X display the indicator cannot be read and counts as off.
     EXPECT_FALSE(security::capsLockOn());
 }

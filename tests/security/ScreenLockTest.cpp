@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace kx {
@@ -226,28 +228,48 @@ TEST_F(ScreenLockTest, UnlockDialogNeedsTheExactLoginPassword)
     }
 }
 
+// The program's own idle clock, on a clock the test advances: exact values,
+// whatever the load on the machine.
 TEST(IdleTime, ProgramInputStartsTheIdleTimeAgain)
 {
+    qint64 now = 1'000'000;
+    security::IdleClock previous = security::setIdleClock([&now] { return now; });
+    auto restore = qScopeGuard([&previous] { security::setIdleClock(std::move(previous)); });
     QLineEdit box;
     box.show();
-    security::applicationIdleMilliseconds(); // starts watching
-    QTest::keyClick(&box, Qt::Key_A);
-    EXPECT_LT(security::applicationIdleMilliseconds(), 250);
-    QTest::qWait(300);
-    EXPECT_GE(security::applicationIdleMilliseconds(), 300);
-    QTest::mouseClick(&box, Qt::LeftButton);
-    EXPECT_LT(security::applicationIdleMilliseconds(), 250);
-    QTest::qWait(300);
-    QTest::keyClick(&box, Qt::Key_B);
-    EXPECT_LT(security::applicationIdleMilliseconds(), 250);
+    EXPECT_EQ(security::applicationIdleMilliseconds(), 0) << "idle since watching began";
+    now += 300;
+    EXPECT_EQ(security::applicationIdleMilliseconds(), 300);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool isInput;
+    };
+    const Case cases[] = {
+        {"key", [&] { QTest::keyClick(&box, Qt::Key_A); }, true},
+        {"mouse click", [&] { QTest::mouseClick(&box, Qt::LeftButton); }, true},
+        {"double click", [&] { QTest::mouseDClick(&box, Qt::LeftButton); }, true},
+        {"mouse move", [&] { QTest::mouseMove(&box, QPoint(3, 3)); }, true},
+        {"repaint", [&] { box.repaint(); }, false},
+        {"text set by the program", [&] { box.setText(QStringLiteral("x")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = security::applicationIdleMilliseconds();
+        c.act();
+        EXPECT_EQ(security::applicationIdleMilliseconds(), c.isInput ? 0 : before);
+        now += 250;
+        EXPECT_EQ(security::applicationIdleMilliseconds(), c.isInput ? 250 : before + 250);
+    }
 
     // Without an X display (the tests' offscreen platform) the program's
     // own input is all the system idle time can go by.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        QTest::qWait(300);
-        EXPECT_GE(security::systemIdleMilliseconds(), 300);
+        now += 300;
+        EXPECT_EQ(security::systemIdleMilliseconds(), security::applicationIdleMilliseconds());
         QTest::keyClick(&box, Qt::Key_C);
-        EXPECT_LT(security::systemIdleMilliseconds(), 250);
+        EXPECT_EQ(security::systemIdleMilliseconds(), 0);
     }
 }
 

@@ -1,10 +1,14 @@
+#include "support/PrivateHome.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-// Window tests run without a display.
+// Window tests run without a display, and in a home of their own: the file
+// dialogs keep their history in the user's Qt settings.
 int main(int argc, char** argv)
 {
+    kx::test::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

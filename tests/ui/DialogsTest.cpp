@@ -5,9 +5,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +20,9 @@
 #include <functional>
 #include <stdexcept>
 #include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kx::ui {
 namespace {
@@ -321,6 +329,33 @@ TEST(DesktopDialogs, FileDialogUsesTheConvertedFilterAndCancelGivesEmpty)
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(nameFilters, (QStringList{"Excel (*.xls *.xlsx)", "TXT File (*.txt)"}));
     Dialogs::install(std::move(previous));
+}
+
+// A file dialog keeps its history (last folder, sidebar, column widths) in
+// the user's Qt settings; the test main gives the tests a home of their own so
+// running them never rewrites the settings of the user running them.
+TEST(DesktopDialogs, FileDialogHistoryGoesToTheTestsOwnHome)
+{
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const QString realHome = QDir::cleanPath(QFile::decodeName(user->pw_dir));
+    const QString home = QDir::cleanPath(QDir::homePath());
+    EXPECT_NE(home, realHome);
+    const auto inside = [](const QString& path, const QString& folder) {
+        return path == folder || path.startsWith(folder + u'/');
+    };
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_TRUE(inside(config, home)) << config.toStdString();
+    EXPECT_FALSE(inside(config, realHome + QStringLiteral("/.config"))) << config.toStdString();
+
+    const QString history = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_TRUE(inside(history, config)) << history.toStdString();
+    QFile::remove(history);
+    {
+        QFileDialog dialog(nullptr, QStringLiteral("t"), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    EXPECT_TRUE(QFileInfo::exists(history)) << "the dialog wrote its history elsewhere";
 }
 
 } // namespace
