@@ -55,7 +55,8 @@ public:
     virtual qint64 insert(const QString& sql, const Params& params, const QString& keyColumn) = 0;
 
     // Transactions nest: inner levels are savepoints. Prefer the Transaction
-    // guard to calling these directly.
+    // guard to calling these directly. A failing outermost commit() rolls the
+    // transaction back and leaves the depth at 0 before it rethrows.
     void begin(bool forWriting = true);
     void commit();
     void rollback();

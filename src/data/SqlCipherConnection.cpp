@@ -156,6 +156,13 @@ private:
             close();
             throw ConnectionError(QStringLiteral("无法打开数据库文件 %1: %2").arg(file, msg));
         }
+        // The file stays in the rollback-journal mode (no WAL): backups and
+        // the settings dialog treat the database as one file that can be
+        // copied or replaced, which a WAL file beside it (committed pages not
+        // yet checkpointed) would break, and WAL needs shared memory that
+        // network shares do not give. Two instances on one computer are served
+        // by the busy time-out and BEGIN IMMEDIATE; a COMMIT that still finds a
+        // reader after the time-out fails, and Connection::commit rolls back.
         sqlite3_busy_timeout(db_, params.busyTimeoutMs);
         if (!params.password.isEmpty()) {
             const QByteArray key = params.password.toUtf8();
