@@ -202,8 +202,11 @@ private:
                 rc = sqlite3_bind_null(st, idx);
             } else if (v.metaType() == QMetaType::fromType<Currency>()) {
                 // Whole amounts bind as integers; others as the nearest double,
-                // which NUMERIC columns store and which reads back exactly to
-                // four decimals.
+                // which NUMERIC columns store as REAL. A REAL reads back as the
+                // amount through its first 15 significant digits, so amounts
+                // with four decimals are exact while |amount| < 10^11; larger
+                // non-whole amounts lose their last decimals. Arithmetic on
+                // them goes through Dialect::money() to shed binary residue.
                 const Currency c = v.value<Currency>();
                 if (c.raw() % Currency::Scale == 0)
                     rc = sqlite3_bind_int64(st, idx, c.raw() / Currency::Scale);

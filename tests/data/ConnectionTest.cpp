@@ -12,7 +12,24 @@ using namespace kx::db;
 
 namespace {
 
-class ConnectionTest : public kx::test::DbTest {};
+class ConnectionTest : public kx::test::DbTest {
+protected:
+    qint64 count(const QString& sql, const Params& params = {}) { return value::toInt64(conn().scalar(sql, params)); }
+    Currency amountOf(const QString& sql, const Params& params = {})
+    {
+        return value::toCurrency(conn().scalar(sql, params));
+    }
+};
+
+Currency amount(const char* text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+QVariant boundAmount(const char* text)
+{
+    return QVariant::fromValue(amount(text));
+}
 
 TEST_P(ConnectionTest, EveryColumnTypeRoundTrips)
 {
@@ -209,6 +226,74 @@ TEST_P(ConnectionTest, PrefixAndContainsTreatWildcardsLiterally)
     EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",TOP,A_"))), 1);
     // Prefix search ignores case.
     EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",top,AB"))), 2);
+}
+
+// 0.1 + 0.2 - 0.3 is not 0 in binary floating point, which the embedded
+// file uses for non-whole amounts.
+TEST_P(ConnectionTest, MoneyArithmeticIsExact)
+{
+    const Dialect& d = conn().dialect();
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staYingShou, staYiShou, staShangQian) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("S1"), boundAmount("0.1"), boundAmount("0.2"), boundAmount("0.3")});
+
+    // Read back, a result with binary residue is the exact amount.
+    ResultSet rs = conn().query(QStringLiteral("SELECT staYingShou + staYiShou AS total FROM StaffFile"));
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("total")].toCurrency(), amount("0.3"));
+    EXPECT_EQ(rs[QStringLiteral("total")].toCurrency().toString(4), QStringLiteral("0.3000"));
+
+    // Compared and stored through money(), it has no residue.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE %1 <> 0")
+                        .arg(d.money(QStringLiteral("staYingShou + staYiShou - staShangQian")))),
+              0);
+    conn().execute(QStringLiteral("UPDATE StaffFile SET staShangQian = %1").arg(d.money(QStringLiteral("staYingShou + staYiShou"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staShangQian = ?"), {boundAmount("0.3")}), 1);
+}
+
+TEST_P(ConnectionTest, MoneySumsOfManyRowsAreExact)
+{
+    const Dialect& d = conn().dialect();
+    {
+        Transaction tx(conn());
+        conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID) VALUES (?)"), {QStringLiteral("O1")});
+        for (int i = 0; i < 1000; ++i)
+            conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sodMoney) VALUES (?, ?)"),
+                           {QStringLiteral("O1"), boundAmount("0.01")});
+        conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sodMoney) VALUES (?, ?)"),
+                       {QStringLiteral("O1"), boundAmount("0.005")});
+        tx.commit();
+    }
+    EXPECT_EQ(amountOf(QStringLiteral("SELECT SUM(sodMoney) FROM SalesOrderDetails")), amount("10.005"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT sod_salID FROM SalesOrderDetails GROUP BY sod_salID "
+                                   "HAVING %1 = ?) t")
+                        .arg(d.money(QStringLiteral("SUM(sodMoney)"))),
+                    {boundAmount("10.005")}),
+              1);
+
+    // Into a two-decimal column the half rounds away from zero, as it does
+    // in the program, although the binary sum lies just below it.
+    conn().execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = "
+                                  "(SELECT %1 FROM SalesOrderDetails WHERE sod_salID = salID)")
+                       .arg(d.money(QStringLiteral("SUM(sodMoney)"), 2)));
+    EXPECT_EQ(amountOf(QStringLiteral("SELECT salYingShou FROM SalesOrder")), amount("10.01"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salYingShou = ?"), {boundAmount("10.01")}), 1);
+}
+
+// Non-whole amounts are exact while |amount| < 10^11: the embedded file
+// keeps 15 significant digits of them.
+TEST_P(ConnectionTest, MoneyIsExactAtTheEdgeOfItsRange)
+{
+    const QString shifted = conn().dialect().money(QStringLiteral("staYingShou - ? + ?"));
+    for (const char* text : {"99999999999.9999", "-99999999999.9999", "12345678901.2345", "-0.0001"}) {
+        SCOPED_TRACE(text);
+        conn().execute(QStringLiteral("DELETE FROM StaffFile"));
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staYingShou) VALUES (?, ?)"),
+                       {QStringLiteral("S1"), boundAmount(text)});
+        EXPECT_EQ(amountOf(QStringLiteral("SELECT staYingShou FROM StaffFile")), amount(text));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staYingShou = ?"), {boundAmount(text)}), 1);
+        EXPECT_EQ(amountOf(QStringLiteral("SELECT %1 FROM StaffFile").arg(shifted), {boundAmount("0.0001"), boundAmount("0.0001")}),
+                  amount(text));
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(ConnectionTest);
