@@ -35,6 +35,9 @@ using Params = QVariantList;
 
 // One open database connection. Values always travel as bound parameters
 // written `?` in the statement text; identifiers are quoted by the dialect.
+// A parameter's value tells the server its type (`? IS NULL`, `? + 1` work
+// on both kinds), except text and a null QVariant(): those take their type
+// from the statement, so where it gives none, write CAST(? AS ...).
 // Errors raise SqlError (statements) or ConnectionError (opening).
 class Connection {
 public:

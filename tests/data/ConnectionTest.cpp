@@ -228,6 +228,65 @@ TEST_P(ConnectionTest, PrefixAndContainsTreatWildcardsLiterally)
     EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",top,AB"))), 2);
 }
 
+// Where the statement does not tell a parameter's type, its value does: both
+// kinds take these statements alike.
+TEST_P(ConnectionTest, ParametersTellTheirType)
+{
+    struct Case {
+        const char* sql;
+        QVariant param;
+        const char* expected; // read as an amount; yes = 1
+    };
+    const QDate date(2026, 1, 2);
+    const Case cases[] = {
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<qlonglong>()), "1"},
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<Currency>()), "1"},
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<QDateTime>()), "1"},
+        {"SELECT ? IS NULL", 7, "0"},
+        {"SELECT ? IS NULL", 2.5, "0"},
+        {"SELECT ? IS NULL", true, "0"},
+        {"SELECT ? IS NULL", boundAmount("0.1"), "0"},
+        {"SELECT ? IS NULL", QDateTime(date, QTime(3, 4, 5)), "0"},
+        {"SELECT ? IS NULL", date, "0"},
+        {"SELECT ? IS NULL", QByteArray("\x00\xff", 2), "0"},
+        {"SELECT COALESCE(?, 5)", QVariant(), "5"},
+        {"SELECT COALESCE(?, 5)", QVariant(QMetaType::fromType<int>()), "5"},
+        {"SELECT COALESCE(?, 5)", 2.5, "2.5"},
+        {"SELECT COALESCE(?, 5)", boundAmount("1.25"), "1.25"},
+        {"SELECT ? + 1", 41, "42"},
+        {"SELECT ? + 1", QVariant::fromValue<qlonglong>(2147483647), "2147483648"},
+        {"SELECT ? + 1", 1.5, "2.5"},
+        {"SELECT ? + 1", boundAmount("0.1"), "1.1"},
+    };
+    for (const Case& c : cases) {
+        const char* type = c.param.metaType().name();
+        SCOPED_TRACE(std::string(c.sql) + " with " + (type ? type : "untyped") + " " + c.param.toString().toStdString());
+        try {
+            EXPECT_EQ(value::toCurrency(conn().scalar(QString::fromLatin1(c.sql), {c.param})), amount(c.expected));
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// Text and dates compare with date-time columns alike; a date-time column
+// is filled from text and from dates.
+TEST_P(ConnectionTest, DateParametersMeetDateTimeColumns)
+{
+    conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, salDate) VALUES (?, ?), (?, ?), (?, ?)"),
+                   {QStringLiteral("before"), QStringLiteral("2025-12-31 23:59:59"), QStringLiteral("midnight"),
+                    QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QStringLiteral("march"), QDate(2026, 3, 4)});
+    EXPECT_EQ(value::toText(conn().scalar(QStringLiteral("SELECT salDate FROM SalesOrder WHERE salID = ?"),
+                                          {QStringLiteral("march")})),
+              QStringLiteral("2026-03-04 00:00:00"));
+    const QVariant newYear[] = {QStringLiteral("2026-01-01"), QStringLiteral("2026-01-01 00:00:00"), QDate(2026, 1, 1),
+                                QDateTime(QDate(2026, 1, 1), QTime(0, 0))};
+    for (const QVariant& from : newYear) {
+        SCOPED_TRACE(from.toString().toStdString());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salDate >= ?"), {from}), 2);
+    }
+}
+
 // 0.1 + 0.2 - 0.3 is not 0 in binary floating point, which the embedded
 // file uses for non-whole amounts.
 TEST_P(ConnectionTest, MoneyArithmeticIsExact)
