@@ -20,11 +20,27 @@ void Connection::commit()
 {
     if (depth_ <= 0)
         throw DbError(QStringLiteral("没有进行中的事务"));
-    if (depth_ == 1)
-        commitTop();
-    else
+    if (depth_ > 1) {
         execute(QStringLiteral("RELEASE SAVEPOINT kx_sp%1").arg(depth_ - 1));
-    --depth_;
+        --depth_;
+        return;
+    }
+    try {
+        commitTop();
+    } catch (...) {
+        // A COMMIT that fails (the embedded file stayed locked, a deferred
+        // constraint on the server) ends the transaction here: were it left
+        // open, every later begin() would be a savepoint of a transaction that
+        // is never committed and the session's work would be lost on close.
+        depth_ = 0;
+        try {
+            rollbackTop();
+        } catch (...) {
+            // The server has already ended it, or the connection is gone.
+        }
+        throw;
+    }
+    depth_ = 0;
 }
 
 void Connection::rollback()
@@ -58,6 +74,7 @@ std::unique_ptr<Connection> openConnection(const ConnectionParams& params)
 Transaction::Transaction(Connection& connection, bool forWriting) : connection_(connection)
 {
     connection_.begin(forWriting);
+    level_ = connection_.transactionDepth();
 }
 
 Transaction::~Transaction()
@@ -75,8 +92,16 @@ void Transaction::commit()
 {
     if (!active_)
         throw DbError(QStringLiteral("事务已结束"));
+    try {
+        connection_.commit();
+    } catch (...) {
+        // A failed top-level commit has already ended the transaction: the
+        // guard must not roll back whatever transaction runs next. A failed
+        // savepoint release leaves the level open for rollback().
+        active_ = connection_.transactionDepth() >= level_;
+        throw;
+    }
     active_ = false;
-    connection_.commit();
 }
 
 void Transaction::rollback()

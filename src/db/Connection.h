@@ -35,6 +35,9 @@ using Params = QVariantList;
 
 // One open database connection. Values always travel as bound parameters
 // written `?` in the statement text; identifiers are quoted by the dialect.
+// A parameter's value tells the server its type (`? IS NULL`, `? + 1` work
+// on both kinds), except text and a null QVariant(): those take their type
+// from the statement, so where it gives none, write CAST(? AS ...).
 // Errors raise SqlError (statements) or ConnectionError (opening).
 class Connection {
 public:
@@ -55,7 +58,8 @@ public:
     virtual qint64 insert(const QString& sql, const Params& params, const QString& keyColumn) = 0;
 
     // Transactions nest: inner levels are savepoints. Prefer the Transaction
-    // guard to calling these directly.
+    // guard to calling these directly. A failing outermost commit() rolls the
+    // transaction back and leaves the depth at 0 before it rethrows.
     void begin(bool forWriting = true);
     void commit();
     void rollback();

@@ -1,5 +1,7 @@
 #include "db/Dialect.h"
 
+#include <algorithm>
+
 namespace kx::db {
 namespace {
 
@@ -34,6 +36,21 @@ public:
     QString quoteIdentifier(const QString& id) const override
     {
         return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    }
+
+protected:
+    // Rounding works on the amount in ten-thousandths, a whole number that
+    // a double holds exactly: the residue of binary arithmetic goes first,
+    // and a half at the last kept decimal stays a half (ROUND(x, n) would
+    // round the binary value, 10.0049999... for 10.005).
+    QString roundMoney(const QString& e, int decimals) const override
+    {
+        const QString tenThousandths = QStringLiteral("ROUND((%1) * 10000)").arg(e);
+        if (decimals == 4)
+            return tenThousandths + QStringLiteral(" / 10000.0");
+        const QString dropped = QStringLiteral("1") + QString(4 - decimals, QLatin1Char('0'));
+        const QString kept = QStringLiteral("1") + QString(decimals, QLatin1Char('0'));
+        return QStringLiteral("ROUND(%1 / %2.0) / %3.0").arg(tenThousandths, dropped, kept);
     }
 };
 
@@ -74,6 +91,13 @@ public:
     {
         return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     }
+
+protected:
+    // round() takes numeric only: a floating-point operand is cast first.
+    QString roundMoney(const QString& e, int decimals) const override
+    {
+        return QStringLiteral("ROUND(CAST(%1 AS numeric), %2)").arg(e).arg(decimals);
+    }
 };
 
 } // namespace
@@ -88,6 +112,11 @@ QString Dialect::escapeLike(const QString& text)
         out += ch;
     }
     return out;
+}
+
+QString Dialect::money(const QString& expression, int decimals) const
+{
+    return roundMoney(expression, std::clamp(decimals, 0, 4));
 }
 
 QString Dialect::likePrefix(const QString& text)

@@ -44,12 +44,25 @@ public:
 
     virtual QString quoteIdentifier(const QString& identifier) const = 0;
 
+    // `expression` (money arithmetic: sums, differences, a + b - c) rounded
+    // half away from zero to the four decimals of a money column, or to the
+    // `decimals` (0-4) of a narrower amount column. Wrap money arithmetic in
+    // it before the result is stored or compared: the embedded file holds
+    // non-whole amounts as binary floating point, where 0.1 + 0.2 - 0.3 is
+    // not 0. The server's numeric is exact already; rounding there too keeps
+    // both kinds' results identical. Exact while |amount| < 10^11.
+    QString money(const QString& expression, int decimals = 4) const;
+
     // The bound value for prefixCondition(): the text with LIKE wildcards
     // escaped, followed by the wildcard.
     static QString likePrefix(const QString& text);
     static QString escapeLike(const QString& text);
 
     static const Dialect& forKind(Kind kind);
+
+protected:
+    // money() for 0 <= decimals <= 4.
+    virtual QString roundMoney(const QString& expression, int decimals) const = 0;
 };
 
 } // namespace kx::db

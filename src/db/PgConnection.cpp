@@ -31,6 +31,44 @@ using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 void ignoreNotice(void*, const char*) {}
 
+// The type a parameter is sent with, a null of a known type included, so
+// that the server takes the statements SQLite takes where the statement
+// alone does not tell the type (`? IS NULL`, `COALESCE(?, 5)`, `? + 1`).
+// Text and a null without a type stay untyped: the server takes their type
+// from the statement, which lets "2026-01-01" fill or compare with a
+// timestamp column (typed as text it could do neither).
+Oid parameterType(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return NumericOid;
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: // the stored yes/no number: yes/no columns are smallint
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Int4Oid;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return Int8Oid;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return NumericOid;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Float8Oid;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return TimestampOid;
+    case QMetaType::QTime:
+        return TimeOid;
+    case QMetaType::QByteArray:
+        return ByteaOid;
+    default:
+        return 0;
+    }
+}
+
 class PgConnection final : public Connection {
 public:
     explicit PgConnection(const ConnectionParams& params) { open(params); }
@@ -156,10 +194,11 @@ private:
         for (int i = 0; i < params.size(); ++i) {
             const auto idx = static_cast<size_t>(i);
             const QVariant& v = params[i];
+            types[idx] = parameterType(v);
             if (value::isNull(v))
                 continue;
-            // Untyped text parameters let the server infer the type from the
-            // statement; only binary data travels in binary form.
+            // Values travel as text in the form of their type; only binary
+            // data travels in binary form.
             if (v.metaType() == QMetaType::fromType<Currency>()) {
                 storage[idx] = v.value<Currency>().toString(4).toUtf8();
             } else {
@@ -174,7 +213,6 @@ private:
                 case QMetaType::QByteArray:
                     storage[idx] = v.toByteArray();
                     formats[idx] = 1;
-                    types[idx] = ByteaOid;
                     break;
                 default:
                     storage[idx] = dateTimeText(v).toUtf8();

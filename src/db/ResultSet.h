@@ -17,6 +17,10 @@ namespace value {
 QString toText(const QVariant& v);
 qint64 toInt64(const QVariant& v);
 double toDouble(const QVariant& v);
+// A floating-point value (money arithmetic on the embedded kind: a sum,
+// a + b) becomes the amount its first 15 significant digits round to at four
+// decimals, so binary residue (0.30000000000000004) is gone. Read money
+// through this, never through toDouble().
 Currency toCurrency(const QVariant& v);
 // Any non-zero number is yes; texts "true"/"yes"/non-zero numbers are yes.
 bool toBool(const QVariant& v);

@@ -156,6 +156,13 @@ private:
             close();
             throw ConnectionError(QStringLiteral("无法打开数据库文件 %1: %2").arg(file, msg));
         }
+        // The file stays in the rollback-journal mode (no WAL): backups and
+        // the settings dialog treat the database as one file that can be
+        // copied or replaced, which a WAL file beside it (committed pages not
+        // yet checkpointed) would break, and WAL needs shared memory that
+        // network shares do not give. Two instances on one computer are served
+        // by the busy time-out and BEGIN IMMEDIATE; a COMMIT that still finds a
+        // reader after the time-out fails, and Connection::commit rolls back.
         sqlite3_busy_timeout(db_, params.busyTimeoutMs);
         if (!params.password.isEmpty()) {
             const QByteArray key = params.password.toUtf8();
@@ -195,8 +202,11 @@ private:
                 rc = sqlite3_bind_null(st, idx);
             } else if (v.metaType() == QMetaType::fromType<Currency>()) {
                 // Whole amounts bind as integers; others as the nearest double,
-                // which NUMERIC columns store and which reads back exactly to
-                // four decimals.
+                // which NUMERIC columns store as REAL. A REAL reads back as the
+                // amount through its first 15 significant digits, so amounts
+                // with four decimals are exact while |amount| < 10^11; larger
+                // non-whole amounts lose their last decimals. Arithmetic on
+                // them goes through Dialect::money() to shed binary residue.
                 const Currency c = v.value<Currency>();
                 if (c.raw() % Currency::Scale == 0)
                     rc = sqlite3_bind_int64(st, idx, c.raw() / Currency::Scale);

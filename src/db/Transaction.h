@@ -6,7 +6,9 @@
 
 namespace kx::db {
 
-// Scoped transaction: rolls back on destruction unless commit() was called.
+// Scoped transaction: rolls back on destruction unless commit() succeeded.
+// When the outermost COMMIT fails, the connection has rolled back and left
+// the transaction; commit() rethrows and the guard is over.
 // On the embedded kind a writing transaction starts with BEGIN IMMEDIATE so a
 // second program instance waits for the lock instead of failing midway.
 class Transaction {
@@ -22,12 +24,14 @@ public:
 
 private:
     Connection& connection_;
+    int level_ = 0; // the connection's depth inside this transaction
     bool active_ = true;
 };
 
 // Runs `work` inside a writing transaction, running it again when a
 // concurrent server transaction made it fail with a serialization failure or
-// a deadlock. Returns what `work` returns.
+// a deadlock, in a statement or at COMMIT. Nested in another transaction it
+// never runs again: the outer one decides. Returns what `work` returns.
 template <class Work>
 auto inTransaction(Connection& connection, Work&& work, int attempts = 5)
 {

@@ -12,7 +12,24 @@ using namespace kx::db;
 
 namespace {
 
-class ConnectionTest : public kx::test::DbTest {};
+class ConnectionTest : public kx::test::DbTest {
+protected:
+    qint64 count(const QString& sql, const Params& params = {}) { return value::toInt64(conn().scalar(sql, params)); }
+    Currency amountOf(const QString& sql, const Params& params = {})
+    {
+        return value::toCurrency(conn().scalar(sql, params));
+    }
+};
+
+Currency amount(const char* text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+QVariant boundAmount(const char* text)
+{
+    return QVariant::fromValue(amount(text));
+}
 
 TEST_P(ConnectionTest, EveryColumnTypeRoundTrips)
 {
@@ -209,6 +226,133 @@ TEST_P(ConnectionTest, PrefixAndContainsTreatWildcardsLiterally)
     EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",TOP,A_"))), 1);
     // Prefix search ignores case.
     EXPECT_EQ(countWhere(d.prefixCondition(QStringLiteral("staID")), Dialect::likePrefix(QStringLiteral(",top,AB"))), 2);
+}
+
+// Where the statement does not tell a parameter's type, its value does: both
+// kinds take these statements alike.
+TEST_P(ConnectionTest, ParametersTellTheirType)
+{
+    struct Case {
+        const char* sql;
+        QVariant param;
+        const char* expected; // read as an amount; yes = 1
+    };
+    const QDate date(2026, 1, 2);
+    const Case cases[] = {
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<qlonglong>()), "1"},
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<Currency>()), "1"},
+        {"SELECT ? IS NULL", QVariant(QMetaType::fromType<QDateTime>()), "1"},
+        {"SELECT ? IS NULL", 7, "0"},
+        {"SELECT ? IS NULL", 2.5, "0"},
+        {"SELECT ? IS NULL", true, "0"},
+        {"SELECT ? IS NULL", boundAmount("0.1"), "0"},
+        {"SELECT ? IS NULL", QDateTime(date, QTime(3, 4, 5)), "0"},
+        {"SELECT ? IS NULL", date, "0"},
+        {"SELECT ? IS NULL", QByteArray("\x00\xff", 2), "0"},
+        {"SELECT COALESCE(?, 5)", QVariant(), "5"},
+        {"SELECT COALESCE(?, 5)", QVariant(QMetaType::fromType<int>()), "5"},
+        {"SELECT COALESCE(?, 5)", 2.5, "2.5"},
+        {"SELECT COALESCE(?, 5)", boundAmount("1.25"), "1.25"},
+        {"SELECT ? + 1", 41, "42"},
+        {"SELECT ? + 1", QVariant::fromValue<qlonglong>(2147483647), "2147483648"},
+        {"SELECT ? + 1", 1.5, "2.5"},
+        {"SELECT ? + 1", boundAmount("0.1"), "1.1"},
+    };
+    for (const Case& c : cases) {
+        const char* type = c.param.metaType().name();
+        SCOPED_TRACE(std::string(c.sql) + " with " + (type ? type : "untyped") + " " + c.param.toString().toStdString());
+        try {
+            EXPECT_EQ(value::toCurrency(conn().scalar(QString::fromLatin1(c.sql), {c.param})), amount(c.expected));
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// Text and dates compare with date-time columns alike; a date-time column
+// is filled from text and from dates.
+TEST_P(ConnectionTest, DateParametersMeetDateTimeColumns)
+{
+    conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, salDate) VALUES (?, ?), (?, ?), (?, ?)"),
+                   {QStringLiteral("before"), QStringLiteral("2025-12-31 23:59:59"), QStringLiteral("midnight"),
+                    QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QStringLiteral("march"), QDate(2026, 3, 4)});
+    EXPECT_EQ(value::toText(conn().scalar(QStringLiteral("SELECT salDate FROM SalesOrder WHERE salID = ?"),
+                                          {QStringLiteral("march")})),
+              QStringLiteral("2026-03-04 00:00:00"));
+    const QVariant newYear[] = {QStringLiteral("2026-01-01"), QStringLiteral("2026-01-01 00:00:00"), QDate(2026, 1, 1),
+                                QDateTime(QDate(2026, 1, 1), QTime(0, 0))};
+    for (const QVariant& from : newYear) {
+        SCOPED_TRACE(from.toString().toStdString());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salDate >= ?"), {from}), 2);
+    }
+}
+
+// 0.1 + 0.2 - 0.3 is not 0 in binary floating point, which the embedded
+// file uses for non-whole amounts.
+TEST_P(ConnectionTest, MoneyArithmeticIsExact)
+{
+    const Dialect& d = conn().dialect();
+    conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staYingShou, staYiShou, staShangQian) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("S1"), boundAmount("0.1"), boundAmount("0.2"), boundAmount("0.3")});
+
+    // Read back, a result with binary residue is the exact amount.
+    ResultSet rs = conn().query(QStringLiteral("SELECT staYingShou + staYiShou AS total FROM StaffFile"));
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs[QStringLiteral("total")].toCurrency(), amount("0.3"));
+    EXPECT_EQ(rs[QStringLiteral("total")].toCurrency().toString(4), QStringLiteral("0.3000"));
+
+    // Compared and stored through money(), it has no residue.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE %1 <> 0")
+                        .arg(d.money(QStringLiteral("staYingShou + staYiShou - staShangQian")))),
+              0);
+    conn().execute(QStringLiteral("UPDATE StaffFile SET staShangQian = %1").arg(d.money(QStringLiteral("staYingShou + staYiShou"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staShangQian = ?"), {boundAmount("0.3")}), 1);
+}
+
+TEST_P(ConnectionTest, MoneySumsOfManyRowsAreExact)
+{
+    const Dialect& d = conn().dialect();
+    {
+        Transaction tx(conn());
+        conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID) VALUES (?)"), {QStringLiteral("O1")});
+        for (int i = 0; i < 1000; ++i)
+            conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sodMoney) VALUES (?, ?)"),
+                           {QStringLiteral("O1"), boundAmount("0.01")});
+        conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sodMoney) VALUES (?, ?)"),
+                       {QStringLiteral("O1"), boundAmount("0.005")});
+        tx.commit();
+    }
+    EXPECT_EQ(amountOf(QStringLiteral("SELECT SUM(sodMoney) FROM SalesOrderDetails")), amount("10.005"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT sod_salID FROM SalesOrderDetails GROUP BY sod_salID "
+                                   "HAVING %1 = ?) t")
+                        .arg(d.money(QStringLiteral("SUM(sodMoney)"))),
+                    {boundAmount("10.005")}),
+              1);
+
+    // Into a two-decimal column the half rounds away from zero, as it does
+    // in the program, although the binary sum lies just below it.
+    conn().execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = "
+                                  "(SELECT %1 FROM SalesOrderDetails WHERE sod_salID = salID)")
+                       .arg(d.money(QStringLiteral("SUM(sodMoney)"), 2)));
+    EXPECT_EQ(amountOf(QStringLiteral("SELECT salYingShou FROM SalesOrder")), amount("10.01"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salYingShou = ?"), {boundAmount("10.01")}), 1);
+}
+
+// Non-whole amounts are exact while |amount| < 10^11: the embedded file
+// keeps 15 significant digits of them.
+TEST_P(ConnectionTest, MoneyIsExactAtTheEdgeOfItsRange)
+{
+    const QString shifted = conn().dialect().money(QStringLiteral("staYingShou - ? + ?"));
+    for (const char* text : {"99999999999.9999", "-99999999999.9999", "12345678901.2345", "-0.0001"}) {
+        SCOPED_TRACE(text);
+        conn().execute(QStringLiteral("DELETE FROM StaffFile"));
+        conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staYingShou) VALUES (?, ?)"),
+                       {QStringLiteral("S1"), boundAmount(text)});
+        EXPECT_EQ(amountOf(QStringLiteral("SELECT staYingShou FROM StaffFile")), amount(text));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staYingShou = ?"), {boundAmount(text)}), 1);
+        EXPECT_EQ(amountOf(QStringLiteral("SELECT %1 FROM StaffFile").arg(shifted), {boundAmount("0.0001"), boundAmount("0.0001")}),
+                  amount(text));
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(ConnectionTest);
