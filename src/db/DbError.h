@@ -24,7 +24,8 @@ public:
 };
 
 // A statement failed. Carries the statement text and, where the server gives
-// one, the SQLSTATE code (PostgreSQL) or the SQLite result code as text.
+// one, the SQLSTATE code (PostgreSQL) or the SQLite extended result code as
+// text.
 class SqlError : public DbError {
 public:
     SqlError(const QString& message, const QString& statement, const QString& sqlState = {})
@@ -36,6 +37,15 @@ public:
     bool isRetryable() const
     {
         return sqlState_ == QLatin1String("40001") || sqlState_ == QLatin1String("40P01");
+    }
+
+    // A unique index refused the row: another row already holds its key.
+    // SQLite: SQLITE_CONSTRAINT_UNIQUE (2067) or SQLITE_CONSTRAINT_PRIMARYKEY
+    // (1555); PostgreSQL: unique_violation.
+    bool isUniqueViolation() const
+    {
+        return sqlState_ == QLatin1String("23505") || sqlState_ == QLatin1String("2067")
+               || sqlState_ == QLatin1String("1555");
     }
 
 private:

@@ -37,6 +37,7 @@ public:
     {
         return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     }
+    QString lockTableForWritingSql(const QString&) const override { return {}; }
 
 protected:
     // Rounding works on the amount in ten-thousandths, a whole number that
@@ -90,6 +91,12 @@ public:
     QString quoteIdentifier(const QString& id) const override
     {
         return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    }
+    // Read committed lets two transactions read the same maximum; SHARE ROW
+    // EXCLUSIVE conflicts with itself and with every INSERT, UPDATE and DELETE.
+    QString lockTableForWritingSql(const QString& table) const override
+    {
+        return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table);
     }
 
 protected:

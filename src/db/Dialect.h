@@ -53,6 +53,13 @@ public:
     // both kinds' results identical. Exact while |amount| < 10^11.
     QString money(const QString& expression, int decimals = 4) const;
 
+    // A statement run first in a writing transaction that reads a table and
+    // then writes what it read into it (a running number): other writers of
+    // `table` wait until the transaction ends, readers go on. Empty on the
+    // embedded kind, where the writing transaction (BEGIN IMMEDIATE) already
+    // holds the database's only write lock.
+    virtual QString lockTableForWritingSql(const QString& table) const = 0;
+
     // The bound value for prefixCondition(): the text with LIKE wildcards
     // escaped, followed by the wildcard.
     static QString likePrefix(const QString& text);

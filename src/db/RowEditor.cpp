@@ -56,8 +56,14 @@ QVariant RowEditor::fitToColumn(const ColumnDef& column, const QVariant& v) cons
 {
     if (value::isNull(v))
         return {};
-    if (column.isText())
-        return value::cutToWidth(value::toText(v), column.width);
+    if (column.isText()) {
+        const QString text = value::toText(v);
+        // An empty code would collide with the next one under the unique
+        // index; null means "no code yet" and may occur in any number of rows.
+        if (text.isEmpty() && table_->isUniqueColumn(column.name))
+            return {};
+        return value::cutToWidth(text, column.width);
+    }
     if (column.isFixedPoint())
         return QVariant::fromValue(value::toCurrency(v).roundedTo(column.scale));
     if (column.type == ColumnType::YesNo)

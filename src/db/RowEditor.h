@@ -9,7 +9,8 @@
 namespace kx::db {
 
 // Appends or edits one row of one table and posts it as a single bound
-// INSERT or UPDATE. Texts are cut to their column width, fixed-point values
+// INSERT or UPDATE. Texts are cut to their column width (an empty text in a
+// uniquely indexed code column is stored as null), fixed-point values
 // rounded to their scale; after posting the row is read back, so the
 // generated key and the column defaults are visible through value().
 class RowEditor {

@@ -21,18 +21,36 @@ ColumnDef dateTime(const char* name) { return {name, ColumnType::DateTime}; }
 ColumnDef yesNo0(const char* name) { return {name, ColumnType::YesNo, 0, 0, 0, "0"}; }
 ColumnDef blob(const char* name) { return {name, ColumnType::Blob}; }
 
-IndexDef index(const QString& table, const QStringList& columns)
+IndexDef index(const QString& table, const QStringList& columns, bool unique = false)
 {
-    return {QStringLiteral("ix_%1_%2").arg(table, columns.join(QLatin1Char('_'))), columns};
+    return {QStringLiteral("%1_%2_%3").arg(unique ? QStringLiteral("ux") : QStringLiteral("ix"), table,
+                                           columns.join(QLatin1Char('_'))),
+            columns, unique};
+}
+
+// A column that gets an index of its own; unique() marks a record code that
+// no two rows may share (checking before inserting leaves a gap in which
+// another program can insert the same code).
+struct Indexed {
+    Indexed(const char* name) : column(QString::fromUtf8(name)) {}
+    QString column;
+    bool unique = false;
+};
+
+Indexed unique(const char* name)
+{
+    Indexed i(name);
+    i.unique = true;
+    return i;
 }
 
 // Adds one single-column index per named column, plus any composite ones.
 TableDef table(const char* name, const char* key, std::vector<ColumnDef> columns,
-               const QStringList& indexed, const std::vector<QStringList>& composite = {})
+               const std::vector<Indexed>& indexed, const std::vector<QStringList>& composite = {})
 {
     TableDef t{name, key, std::move(columns), {}};
-    for (const QString& c : indexed)
-        t.indexes.push_back(index(t.name, {c}));
+    for (const Indexed& c : indexed)
+        t.indexes.push_back(index(t.name, {c.column}, c.unique));
     for (const QStringList& cs : composite)
         t.indexes.push_back(index(t.name, cs));
     return t;
@@ -102,7 +120,7 @@ std::vector<TableDef> buildTables()
         money("staYingShou"),
         money("staYiShou"),
         money("staShangQian"),
-    }, {"staID", "LeaderCode"}));
+    }, {unique("staID"), "LeaderCode"}));
 
     t.push_back(table("CustomerFile", "ID", {
         autoId("ID"),
@@ -133,7 +151,7 @@ std::vector<TableDef> buildTables()
         decimal0("cusYingShou", 18, 2),
         decimal0("cusYiShou", 18, 2),
         decimal0("cusShangQian", 18, 2),
-    }, {"cusID", "cus_staID"}));
+    }, {unique("cusID"), "cus_staID"}));
 
     t.push_back(table("ProductFile", "ID", {
         autoId("ID"),
@@ -160,7 +178,7 @@ std::vector<TableDef> buildTables()
         money("proGrossProfit"),
         real0("proYiShouBiLi"),
         real0("proGrossProfitBiLi"),
-    }, {"proID"}));
+    }, {unique("proID")}));
 
     t.push_back(table("SupplierFile", "ID", {
         autoId("ID"),
@@ -179,7 +197,7 @@ std::vector<TableDef> buildTables()
         money("supYingShou"),
         money("supYiShou"),
         money("supShangQian"),
-    }, {"supID"}));
+    }, {unique("supID")}));
 
     t.push_back(table("SalesOrder", "ID", {
         autoId("ID"),
@@ -206,7 +224,7 @@ std::vector<TableDef> buildTables()
         utext("salTitle", 50),
         utext("salTuiKuan", 50),
         yesNo0("salYn"),
-    }, {"salID", "sal_cusID"}));
+    }, {unique("salID"), "sal_cusID"}));
 
     t.push_back(table("SalesOrderDetails", "ID", {
         autoId("ID"),
@@ -257,7 +275,7 @@ std::vector<TableDef> buildTables()
         text("pur_Auto_cusName", 50),
         integer("purCPrint", "0"),
         text("purCPrintDate", 50),
-    }, {"purID", "pur_supID", "pur_Auto_salID"}));
+    }, {unique("purID"), "pur_supID", "pur_Auto_salID"}));
 
     t.push_back(table("PurchaseOrderDetails", "ID", {
         autoId("ID"),
@@ -347,6 +365,14 @@ const ColumnDef* TableDef::column(const QString& wanted) const
         if (c.name.compare(wanted, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+bool TableDef::isUniqueColumn(const QString& wanted) const
+{
+    for (const IndexDef& i : indexes)
+        if (i.unique && i.columns.size() == 1 && i.columns.constFirst().compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 const std::vector<TableDef>& schemaTables()

@@ -40,6 +40,9 @@ struct ColumnDef {
 struct IndexDef {
     QString name;
     QStringList columns;
+    // No two rows may hold the same values; rows holding null are exempt on
+    // both kinds, so a row whose code is not known yet holds null.
+    bool unique = false;
 };
 
 struct TableDef {
@@ -50,6 +53,8 @@ struct TableDef {
 
     // Case-insensitive lookup; nullptr when the table has no such column.
     const ColumnDef* column(const QString& name) const;
+    // Whether a unique index on this column alone keeps its values apart.
+    bool isUniqueColumn(const QString& name) const;
 };
 
 // Every table of the shop database, in creation order.

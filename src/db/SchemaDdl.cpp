@@ -51,7 +51,9 @@ QStringList schemaDdl(Kind kind)
         }
         statements << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, columns.join(QStringLiteral(",\n  ")));
         for (const IndexDef& i : t.indexes)
-            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, t.name, i.columns.join(QStringLiteral(", ")));
+            statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                              .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
+                                   i.columns.join(QStringLiteral(", ")));
     }
     return statements;
 }

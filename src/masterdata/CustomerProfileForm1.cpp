@@ -88,8 +88,9 @@ void TCustomerProfileForm1::QuickAddClick()
         return;
     }
     kx::db::Connection& connection = kx::db::mainConnection().get();
+    const QString codeExists = QStringLiteral("该客户代码已经存在,请重新输入代码!");
     if (kx::db::value::toInt64(connection.scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile WHERE cusID = ?"), {code})) > 0) {
-        kx::ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("该客户代码已经存在,请重新输入代码!"));
+        kx::ui::dialogs().information(QStringLiteral("提示框"), codeExists);
         return;
     }
     kx::db::RowEditor row(connection, QStringLiteral("CustomerFile"));
@@ -99,7 +100,15 @@ void TCustomerProfileForm1::QuickAddClick()
     row.setValue(QStringLiteral("cusAnotherName"), ui->RzEdit4->text());
     row.setValue(QStringLiteral("cusRemarks"), ui->RzEdit5->text());
     row.setValue(QStringLiteral("cus_staID"), quickAddOwner(connection));
-    row.post();
+    try {
+        row.post();
+    } catch (const kx::db::SqlError& e) {
+        // Another program added the code since the test above.
+        if (!e.isUniqueViolation())
+            throw;
+        kx::ui::dialogs().information(QStringLiteral("提示框"), codeExists);
+        return;
+    }
 
     ui->RzEdit1->blockSignals(true);
     ui->RzEdit1->clear();

@@ -465,7 +465,17 @@ void TRecordWindow::SaveClick()
     if (c_.picker)
         row.setValue(config_.pickerColumn, c_.picker->code());
     row.setValue(config_.photoColumn, c_.picturePath->text());
-    const QVariant id = row.post();
+    QVariant id;
+    try {
+        id = row.post();
+    } catch (const db::SqlError& e) {
+        // Another program saved the same code after step 5: the unique index
+        // refused this row. Same answer as the test, and everything typed stays.
+        if (!e.isUniqueViolation())
+            throw;
+        info(config_.codeExistsMessage);
+        return;
+    }
     leaveEditMode();
     afterPost(row);
     fillDropDowns();

@@ -6,14 +6,17 @@
 
 namespace kx::security {
 
-void RecordVisit(const QString& tableName, const QString& loginTime, const QString& exitTime)
+void RecordVisit(db::Connection& connection, const QString& userCode, const QString& tableName,
+                 const QString& loginTime, const QString& exitTime)
 {
-    db::Connection& connection = db::mainConnection().get();
-    const QString userCode = session().userCode;
     const db::Dialect& dialect = connection.dialect();
-    // The running number and the new row in one writing transaction: two
-    // program instances closing at once must not both take the same number.
+    // The running number and the new row in one writing transaction that
+    // keeps other writers of the table out until it ends: two program
+    // instances closing at once must not both read the same maximum.
     db::inTransaction(connection, [&] {
+        const QString lock = dialect.lockTableForWritingSql(QStringLiteral("VisitHistory"));
+        if (!lock.isEmpty())
+            connection.execute(lock);
         const QVariant last = connection.scalar(
             QStringLiteral("SELECT MAX(visVisitDegree) FROM VisitHistory WHERE visLandCode = ? AND visTableName = ?"),
             {userCode, tableName});
@@ -24,6 +27,11 @@ void RecordVisit(const QString& tableName, const QString& loginTime, const QStri
                                     dialect.textToDateTime(QStringLiteral("?"))),
                            {tableName, userCode, loginTime, exitTime, degree});
     });
+}
+
+void RecordVisit(const QString& tableName, const QString& loginTime, const QString& exitTime)
+{
+    RecordVisit(db::mainConnection().get(), session().userCode, tableName, loginTime, exitTime);
 }
 
 } // namespace kx::security

@@ -25,9 +25,11 @@ bool ScriptedDialogs::nextAnswer(const Shown& shown)
     shown_.push_back(shown);
     if (answers_.empty())
         throw std::logic_error(("unexpected question: " + shown.caption + " / " + shown.text).toStdString());
-    const bool a = answers_.front();
+    const Answer a = answers_.front();
     answers_.pop_front();
-    return a;
+    if (a.meanwhile)
+        a.meanwhile();
+    return a.okOrYes;
 }
 
 QString ScriptedDialogs::nextFile(const Shown& shown)

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace kx::ui {
@@ -23,7 +25,10 @@ public:
     };
 
     // Queue answers: true = OK / Yes. File names: empty = cancelled.
-    void answer(bool okOrYes) { answers_.push_back(okOrYes); }
+    void answer(bool okOrYes) { answers_.push_back({okOrYes, {}}); }
+    // As answer(), running `meanwhile` while the question is shown: what
+    // another program does while the user reads it.
+    void answer(bool okOrYes, std::function<void()> meanwhile) { answers_.push_back({okOrYes, std::move(meanwhile)}); }
     void answerFile(const QString& path) { files_.push_back(path); }
 
     const std::vector<Shown>& shown() const { return shown_; }
@@ -47,8 +52,13 @@ private:
     bool nextAnswer(const Shown& shown);
     QString nextFile(const Shown& shown);
 
+    struct Answer {
+        bool okOrYes;
+        std::function<void()> meanwhile;
+    };
+
     std::vector<Shown> shown_;
-    std::deque<bool> answers_;
+    std::deque<Answer> answers_;
     std::deque<QString> files_;
 };
 

@@ -7,6 +7,13 @@
 #include "data/IniFile.h"
 #include "support/DbTest.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace kx;
 using namespace kx::db;
 
@@ -148,6 +155,77 @@ TEST(DbInitEmbedded, WrongKeyForAnExistingFileIsAnError)
     o.params.password = QStringLiteral("wrong");
     EXPECT_EQ(tools::runDbInit(o, &message), 1);
     EXPECT_TRUE(QFile::exists(o.params.file)); // an existing file is never removed
+}
+
+// Where the embedded file cannot be this run's: it names a folder that
+// does not exist, or a file is already there, empty as another run leaves
+// it before it writes. Nothing is created, written or removed.
+TEST(DbInitEmbedded, RefusesAPathItCannotCreateAndAnEmptyFileThatIsNotItsOwn)
+{
+    test::TempDir dir;
+    const QString empty = dir.file(QStringLiteral("empty.db"));
+    QFile touch(empty);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    touch.close();
+    struct Case {
+        QString file;
+        const char* said;
+        bool exists; // afterwards
+    };
+    for (const Case& c : {Case{dir.file(QStringLiteral("no/such/folder/k.db")), "Cannot create", false},
+                          Case{empty, "exists but is empty", true}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        tools::DbInitOptions o;
+        o.params.kind = Kind::Embedded;
+        o.params.file = c.file;
+        o.params.createIfMissing = true;
+        o.settingsFile = dir.file(QStringLiteral("none.ini"));
+        QString message;
+        EXPECT_EQ(tools::runDbInit(o, &message), 1);
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.said))) << message.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.file), c.exists);
+        EXPECT_EQ(QFileInfo(c.file).size(), 0);
+    }
+}
+
+// Two runs on one new path at the same moment, again and again: exactly one
+// creates the database, and the other never removes it.
+TEST(DbInitEmbedded, TwoRunsAtOnceOnANewPathLeaveOneValidDatabase)
+{
+    test::TempDir dir;
+    constexpr int Rounds = 40;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        tools::DbInitOptions o;
+        o.params.kind = Kind::Embedded;
+        o.params.file = dir.file(QStringLiteral("k%1.db").arg(round));
+        o.params.createIfMissing = true;
+        o.settingsFile = dir.file(QStringLiteral("none.ini"));
+
+        std::latch start(2);
+        int rc[2] = {-1, -1};
+        QString messages[2];
+        std::vector<std::thread> runs;
+        for (int r = 0; r < 2; ++r) {
+            runs.emplace_back([&, r] {
+                start.arrive_and_wait();
+                rc[r] = tools::runDbInit(o, &messages[r]);
+            });
+        }
+        for (std::thread& t : runs)
+            t.join();
+
+        ASSERT_EQ((rc[0] == 0) + (rc[1] == 0), 1) << messages[0].toStdString() << " / " << messages[1].toStdString();
+        const QString& refusal = messages[rc[0] == 0 ? 1 : 0];
+        EXPECT_TRUE(refusal.contains(QStringLiteral("already holds Kaixun tables")) || refusal.contains(QStringLiteral("empty")))
+            << refusal.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(o.params.file));
+        ConnectionParams open = o.params;
+        open.createIfMissing = false;
+        auto c = openConnection(open);
+        EXPECT_EQ(existingSchemaTables(*c).size(), 17);
+        EXPECT_EQ(value::toInt64(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Land"))), 1);
+    }
 }
 
 } // namespace

@@ -86,31 +86,76 @@ std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QStri
     return o;
 }
 
+namespace {
+
+// The embedded file this run created: removed again unless the run
+// succeeds. A file that was there before (another run's included) is never
+// this run's to remove.
+class CreatedFile {
+public:
+    CreatedFile() = default;
+    CreatedFile(const CreatedFile&) = delete;
+    CreatedFile& operator=(const CreatedFile&) = delete;
+    ~CreatedFile()
+    {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+
+    // Creates `path` if no file of that name exists, atomically (O_EXCL), so
+    // of two runs on one new path exactly one creates it. Returns false when
+    // the file exists; raises DbError when it can be neither created nor found.
+    bool create(const QString& path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            path_ = path;
+            return true;
+        }
+        if (QFileInfo::exists(path))
+            return false;
+        throw db::DbError(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+    }
+    void keep() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
 int runDbInit(const DbInitOptions& options, QString* message)
 {
     try {
         const bool embedded = options.params.kind == db::Kind::Embedded;
-        const bool fileExisted = embedded && QFileInfo::exists(options.params.file);
-        if (!embedded)
-            db::ensureServerDatabase(options.params);
-        auto connection = db::openConnection(options.params);
+        db::ConnectionParams params = options.params;
+        CreatedFile created; // declared before the connection: closed first, then removed
+        if (embedded) {
+            if (!created.create(params.file) && QFileInfo(params.file).size() == 0) {
+                // Most likely another run created it a moment ago and has not
+                // written yet: writing into it (or removing it) could spoil that run.
+                *message = QStringLiteral("The file %1 exists but is empty: another kaixun-dbinit may be creating "
+                                          "the database there. Nothing was changed; remove the file if it is left over.")
+                               .arg(params.file);
+                return 1;
+            }
+            // The file is there now; SQLite must never create one itself.
+            params.createIfMissing = false;
+        } else {
+            db::ensureServerDatabase(params);
+        }
+        auto connection = db::openConnection(params);
         const QStringList existing = db::existingSchemaTables(*connection);
         if (!existing.isEmpty()) {
             *message = QStringLiteral("The database already holds Kaixun tables (%1); nothing was changed.")
                            .arg(existing.join(QStringLiteral(", ")));
             return 1;
         }
-        try {
-            db::initializeDatabase(*connection, db::initialAdminPassword(options.settingsFile));
-        } catch (...) {
-            connection->close();
-            // Leave no half-made file behind when we created it.
-            if (embedded && !fileExisted)
-                QFile::remove(options.params.file);
-            throw;
-        }
-        *message = embedded ? QStringLiteral("Created the embedded database %1.").arg(options.params.file)
-                            : QStringLiteral("Created the database %1 on %2.").arg(options.params.database, options.params.host);
+        db::initializeDatabase(*connection, db::initialAdminPassword(options.settingsFile));
+        connection->close();
+        created.keep();
+        *message = embedded ? QStringLiteral("Created the embedded database %1.").arg(params.file)
+                            : QStringLiteral("Created the database %1 on %2.").arg(params.database, params.host);
         return 0;
     } catch (const db::DbError& e) {
         *message = e.message();
