@@ -9,7 +9,6 @@
 #include "data/Session.h"
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
-#include "widgets/DataGrid.h"
 
 
 TDataModule1* DataModule1 = nullptr;
@@ -78,12 +77,12 @@ void TDataModule1::ShowConfigDialog()
     kx::ui::openModal(dialog);
 }
 
-void TDataModule1::SaveGridDataToFile(kx::widgets::DataGrid* grid, int format)
+void TDataModule1::SaveGridDataToFile(const kx::ExportTable& grid, int format)
 {
     const kx::ExportFormat& f = kx::exportFormat(format);
     const QString chosen = kx::ui::dialogs().saveFile(f.title, f.filter, QString(), true);
     if (chosen.isEmpty())
         return;
-    kx::writeExport(grid->exportTable(), format, kx::exportFileName(chosen, format));
+    kx::writeExport(grid, format, kx::exportFileName(chosen, format));
     kx::ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("数据导出成功!"));
 }

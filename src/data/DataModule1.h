@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QVariant>
 
-namespace kx::widgets {
-class DataGrid;
+namespace kx {
+struct ExportTable;
 }
 
 // The data module: the program's one connection, the shared queries and the
@@ -30,9 +30,9 @@ public:
     // blocked). Table and column must be names of the shop schema.
     bool IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message);
     void ShowConfigDialog();
-    // Exports the grid's visible columns and all rows in format 0-3 to a
-    // file the user chooses.
-    void SaveGridDataToFile(kx::widgets::DataGrid* grid, int format);
+    // Exports a grid's visible columns and all rows (DataGrid::exportTable)
+    // in format 0-3 to a file the user chooses.
+    void SaveGridDataToFile(const kx::ExportTable& grid, int format);
 
     kx::db::ConnectionHolder& ADOConnection1;
 };

@@ -553,7 +553,7 @@ void TRecordWindow::resetFilter()
 void TRecordWindow::ExportClick()
 {
     if (security::AskExportPassword())
-        DataModule1->SaveGridDataToFile(c_.grid, 0);
+        DataModule1->SaveGridDataToFile(c_.grid->exportTable(), 0);
 }
 
 void TRecordWindow::PickerClick()

@@ -81,13 +81,13 @@ TEST_P(DataModuleTest, SaveGridDataToFileWritesTheChosenFormat)
 
     // Cancelled: nothing written, nothing said.
     dialogs_->answerFile(QString());
-    module_->SaveGridDataToFile(&grid, 1);
+    module_->SaveGridDataToFile(grid.exportTable(), 1);
     ASSERT_EQ(dialogs_->shown().size(), 1u);
     EXPECT_EQ(dialogs_->last().caption, QStringLiteral("保存数据到txt文件"));
 
     // "report.old" is cut at its first dot.
     dialogs_->answerFile(programDir_.file(QStringLiteral("report.old")));
-    module_->SaveGridDataToFile(&grid, 0);
+    module_->SaveGridDataToFile(grid.exportTable(), 0);
     EXPECT_EQ(dialogs_->shown()[1].caption, QStringLiteral("保存数据到Excel文件"));
     EXPECT_EQ(dialogs_->shown()[1].text, QStringLiteral("Microsoft Excel File (*.xlsx)|*.xlsx"));
     EXPECT_EQ(dialogs_->last().text, QStringLiteral("数据导出成功!"));
@@ -97,7 +97,7 @@ TEST_P(DataModuleTest, SaveGridDataToFileWritesTheChosenFormat)
     EXPECT_TRUE(xlsx.read(2) == "PK") << "a real workbook is a zip archive";
 
     dialogs_->answerFile(programDir_.file(QStringLiteral("staff")));
-    module_->SaveGridDataToFile(&grid, 1);
+    module_->SaveGridDataToFile(grid.exportTable(), 1);
     QFile text(programDir_.file(QStringLiteral("staff.txt")));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("S1\t张三")));
