@@ -240,6 +240,9 @@ QString formatCell(const QVariant& v, const QString& displayFormat)
         return {};
     if (v.metaType().id() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+    // A date column shows the program's short date form of its value.
+    if (displayFormat == QLatin1String(DateDisplayFormat))
+        return db::value::toText(v).left(10);
     if (isMoneyFormat(displayFormat)) {
         if (isCurrency(v))
             return v.value<Currency>().toDisplayString();

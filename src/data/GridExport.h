@@ -17,6 +17,8 @@ inline constexpr char MoneyDisplayFormat[] = ",0.00;-,0.00";
 // stored text. The grid and every export format share it, so a file says
 // what the screen said.
 QString formatCell(const QVariant& value, const QString& displayFormat);
+// The display format of a date column: the date part "yyyy-MM-dd" only.
+inline constexpr char DateDisplayFormat[] = "yyyy-mm-dd";
 
 // Whether a value is a number or an amount (a finite one): the grid aligns
 // it right, a workbook stores it as a numeric cell.

@@ -48,8 +48,8 @@ kx::masterdata::RecordWindowConfig TStaffFileForm1::staffConfig()
         {s("staNameAbbreviation"), s("员工简称")},
         {s("staSex"), s("性别"), {}, true, false, 50},
         {s("staDepartment"), s("部门")},
-        {s("staInDate"), s("入职")},
-        {s("staDimissionDate"), s("离职")},
+        {s("staInDate"), s("入职"), QString::fromLatin1(kx::DateDisplayFormat)},
+        {s("staDimissionDate"), s("离职"), QString::fromLatin1(kx::DateDisplayFormat)},
     };
     c.columns += contactGridColumns(s("sta"));
     c.columns += QList<kx::widgets::GridColumn>{

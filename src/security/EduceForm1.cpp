@@ -46,6 +46,11 @@ void TEduceForm1::RzBitBtn2Click()
     done(Rejected);
 }
 
+void TEduceForm1::reject()
+{
+    RzBitBtn2Click();
+}
+
 namespace kx::security {
 
 bool AskExportPassword()

@@ -29,6 +29,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc is "取消".
+    void reject() override;
 
 private:
     void RzBitBtn1Click(); // 确定

@@ -1,5 +1,8 @@
 #include "ui/Dialogs.h"
 
+#include "ui/MainWindow.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -12,9 +15,39 @@
 namespace kx::ui {
 namespace {
 
+// The window a box belongs to, so the box is centred on it: the modal
+// window in front, else the active window, else the main window.
 QWidget* parentWindow()
 {
-    return QApplication::activeWindow();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* main = mainWindow();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+// The captions the program's message boxes give their buttons.
+const QString& buttonCaption(QMessageBox::StandardButton button)
+{
+    static const QString ok = QStringLiteral("确定"), cancel = QStringLiteral("取消"), yes = QStringLiteral("是"),
+                         no = QStringLiteral("否");
+    switch (button) {
+    case QMessageBox::Cancel: return cancel;
+    case QMessageBox::Yes: return yes;
+    case QMessageBox::No: return no;
+    default: return ok;
+    }
+}
+
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, caption, text, buttons, parentWindow());
+    for (QAbstractButton* button : box.buttons())
+        button->setText(buttonCaption(box.standardButton(button)));
+    box.setDefaultButton(byDefault);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 // The desktop's own dialogs.
@@ -22,21 +55,21 @@ class WidgetDialogs final : public Dialogs {
 public:
     void information(const QString& caption, const QString& text) override
     {
-        QMessageBox::information(parentWindow(), caption, text);
+        showBox(QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void error(const QString& caption, const QString& text) override
     {
-        QMessageBox::critical(parentWindow(), caption, text);
+        showBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, QMessageBox::Ok);
     }
     bool okCancel(const QString& caption, const QString& text) override
     {
-        return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Ok) == QMessageBox::Ok;
+        return showBox(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+               QMessageBox::Ok;
     }
     bool yesNo(const QString& caption, const QString& text) override
     {
-        return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
+        return showBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+               QMessageBox::Yes;
     }
     QString openFile(const QString& title, const QString& filter, const QString& directory) override
     {

@@ -50,6 +50,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(std::make_uniqu
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line a row: a long text is cut, never wrapped over two lines.
+    setWordWrap(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!reloading_)
             noteCurrentRow();

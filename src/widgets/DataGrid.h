@@ -14,7 +14,7 @@ namespace kx::widgets {
 struct GridColumn {
     QString field;         // result-set column name (any case)
     QString caption;
-    QString displayFormat; // ",0.00;-,0.00" for amounts; empty = plain
+    QString displayFormat; // ",0.00;-,0.00" for amounts; "yyyy-mm-dd" for dates; empty = plain
     bool visible = true;
     bool checkBox = false; // yes/no column shown as a check box
     int width = 0;         // pixels; 0 = default

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "fakes/ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,6 +28,14 @@ TEST(DefaultErrorHandler, ShowsTheErrorAndKeepsRunning)
     EXPECT_EQ(dialogs->last().kind, kx::ui::ScriptedDialogs::Kind::Error);
     EXPECT_EQ(dialogs->last().text, QStringLiteral("违反约束"));
     EXPECT_EQ(dialogs->last().caption, QStringLiteral("凯迅订单管理系统"));
+}
+
+// Qt's own texts (file dialogs, standard buttons) are Chinese like the rest
+// of the program.
+TEST(ApplicationTexts, QtsOwnTextsAreChinese)
+{
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
 }
 
 } // namespace

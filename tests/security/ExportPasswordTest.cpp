@@ -94,7 +94,8 @@ TEST_F(ExportPasswordTest, AnswersOfTheDialog)
         // An account without an export password can never export.
         {"empty entry, no password stored", QString(), [](QDialog& d) { press(d, "RzBitBtn1"); }, No, false, {Refused}},
         {"cancel", stored, [&](QDialog& d) { type(d, stored); press(d, "RzBitBtn2"); }, Cancelled, false, {}},
-        {"escape", stored, [](QDialog& d) { QTest::keyClick(box(d), Qt::Key_Escape); }, No, false, {Refused}},
+        // Esc is "取消": nothing refused, nothing reported.
+        {"escape", stored, [](QDialog& d) { QTest::keyClick(box(d), Qt::Key_Escape); }, Cancelled, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

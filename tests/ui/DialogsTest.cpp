@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -311,6 +312,53 @@ TEST(DesktopDialogs, QuestionsReturnWhichButtonWasPressed)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(caption, QStringLiteral("确认"));
         EXPECT_EQ(text, QStringLiteral("继续吗?"));
+    }
+    Dialogs::install(std::move(previous));
+}
+
+// Every box speaks the program's language and belongs to the window in
+// front, so it is centred on it instead of the screen's corner.
+TEST(DesktopDialogs, ButtonsAreChineseAndTheBoxBelongsToTheActiveWindow)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"information", [] { dialogs().information(QStringLiteral("提示框"), QStringLiteral("x")); }, {QStringLiteral("确定")}},
+        {"error", [] { dialogs().error(QStringLiteral("提示框"), QStringLiteral("x")); }, {QStringLiteral("确定")}},
+        {"ok/cancel", [] { dialogs().okCancel(QStringLiteral("确认框"), QStringLiteral("x")); },
+         {QStringLiteral("取消"), QStringLiteral("确定")}},
+        {"yes/no", [] { dialogs().yesNo(QStringLiteral("确认框"), QStringLiteral("x")); },
+         {QStringLiteral("否"), QStringLiteral("是")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The offscreen platform gives the activation back to nobody when a box closes.
+        QApplication::setActiveWindow(&window);
+        QStringList buttons;
+        QWidget* parent = nullptr;
+        onNextModal([&](QWidget* modal) {
+            parent = modal->parentWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                for (QAbstractButton* button : box->buttons())
+                    buttons << button->text();
+            }
+            modal->close();
+        });
+        c.ask();
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+        EXPECT_EQ(parent, &window);
     }
     Dialogs::install(std::move(previous));
 }

@@ -81,6 +81,21 @@ TEST_F(DataGridTest, ShowsFieldsWhateverTheirCaseWithTheDisplayFormat)
     EXPECT_EQ(grid.model()->headerData(Money, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("余额"));
 }
 
+// A stored date-time shows as its date on one line; nothing wraps.
+TEST(DataGridDates, DateColumnsShowTheDateOnOneLine)
+{
+    DataGrid grid;
+    grid.setColumns({{QStringLiteral("staInDate"), QStringLiteral("入职"), QString::fromLatin1(DateDisplayFormat)},
+                     {QStringLiteral("staRemarks"), QStringLiteral("备注")}});
+    grid.setResultSet(db::ResultSet({"stainDate", "staremarks"},
+                                    {{QStringLiteral("2024-01-15 00:00:00"), QStringLiteral("2024-01-15 00:00:00")},
+                                     {QVariant(), QStringLiteral("x")}}));
+    EXPECT_EQ(grid.displayText(0, 0), QStringLiteral("2024-01-15"));
+    EXPECT_EQ(grid.displayText(0, 1), QStringLiteral("2024-01-15 00:00:00"));
+    EXPECT_EQ(grid.displayText(1, 0), QString());
+    EXPECT_FALSE(grid.wordWrap());
+}
+
 TEST_F(DataGridTest, AFieldMissingFromTheResultSetShowsEmptyCells)
 {
     for (int r = 0; r < grid.rowCount(); ++r) {
