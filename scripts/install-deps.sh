@@ -11,7 +11,7 @@ PACKAGES=(
   libpq-dev postgresql-client postgresql
   libcurl4-openssl-dev libssl-dev libsimdjson-dev libpugixml-dev libzip-dev libxlsxwriter-dev
   libxss-dev libx11-dev fonts-noto-cjk qt6-translations-l10n
-  zip unzip p7zip-full libxml2-utils
+  zip unzip p7zip-full libxml2-utils xdg-utils
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "ui/Dialogs.h"
+#include "ui/MessageRoutines.h"
 
 #include "fakes/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,32 @@ TEST_F(ScriptedDialogsTest, AnswersAreNotTakenByTheOtherQueue)
     EXPECT_FALSE(script_->scriptDone());
     EXPECT_TRUE(ui_.yesNo(QString(), QStringLiteral("q")));
     EXPECT_TRUE(script_->scriptDone());
+}
+
+// Opening a file with the desktop's program says so when nothing can open it.
+TEST(ShellOpen, ReportsAFileNothingCouldOpen)
+{
+    for (const bool desktopOpens : {true, false}) {
+        SCOPED_TRACE(desktopOpens);
+        ScopedScriptedDialogs dialogs;
+        QList<QUrl> handed;
+        const ShellOpener previous = setShellOpener([&](const QUrl& url) {
+            handed << url;
+            return desktopOpens;
+        });
+        const QString path = QStringLiteral("/tmp/图片 1.png");
+        EXPECT_EQ(ShellOpen(QStringLiteral("  ") + path), desktopOpens);
+        EXPECT_FALSE(ShellOpen(QStringLiteral(" ")));
+        setShellOpener(previous);
+        EXPECT_EQ(handed, QList<QUrl>{QUrl::fromLocalFile(path)});
+        if (desktopOpens) {
+            EXPECT_TRUE(dialogs->texts().isEmpty());
+        } else {
+            ASSERT_EQ(dialogs->texts().size(), 1);
+            EXPECT_TRUE(dialogs->texts()[0].contains(path));
+            EXPECT_EQ(dialogs->last().caption, QStringLiteral("提示框"));
+        }
+    }
 }
 
 // ---- the desktop dialogs -------------------------------------------------
