@@ -39,7 +39,25 @@ inline void setBoxColour(QWidget* widget, const QColor& colour)
     if (!widget)
         return;
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Base));
+    const QColor base = colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Base);
+    palette.setColor(QPalette::Base, base);
+    // A box that is not editable keeps dark text on its colour.
+    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+    widget->setPalette(palette);
+}
+
+// Boxes that are not editable (a disabled panel) keep dark text and their
+// own backgrounds, so a record stays readable outside edit mode; only the
+// caret and the edit controls go. Applied to a panel, it reaches every box
+// inside that does not set the same roles itself; setBoxColour keeps it.
+inline void setReadableWhenDisabled(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
     widget->setPalette(palette);
 }
 
