@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace kx;
 
 namespace {
@@ -106,7 +108,7 @@ TEST_F(StartupTest, GoodEmbeddedDatabaseReachesTheMainWindow)
     EXPECT_FALSE(QFileInfo::exists(session().TmpDir)) << "no folder is created at start";
 }
 
-TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
+TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEndsWithAFailure)
 {
     struct Case {
         const char* name;
@@ -143,7 +145,7 @@ TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
         configShown_ = mainShown_ = 0;
         c.settings(*this);
 
-        EXPECT_EQ(app::runStartup(exe()), 0);
+        EXPECT_EQ(app::runStartup(exe()), EXIT_FAILURE); // a launcher sees the failed start
         ASSERT_EQ(dialogs_->shown().size(), 1u);
         EXPECT_EQ(dialogs_->last().caption, QStringLiteral("警告对话框"));
         EXPECT_EQ(dialogs_->last().text, QStringLiteral("与数据库服务器连接未成功,请重新配置"));
