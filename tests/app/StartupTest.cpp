@@ -11,6 +11,7 @@
 #include "ui/Modal.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -136,6 +137,17 @@ TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEndsWithAFail
          [](StartupTest& t) {
              t.set("DataType", QStringLiteral("ACCESS"));
              t.set("DbName", QStringLiteral("absent.db"));
+         }},
+        {"a folder as the embedded file",
+         [](StartupTest& t) {
+             QFileInfo(t.ini()).dir().mkpath(QStringLiteral("folder.db"));
+             t.set("DataType", QStringLiteral("ACCESS"));
+             t.set("DbName", QStringLiteral("folder.db"));
+         }},
+        {"a device as the embedded file",
+         [](StartupTest& t) {
+             t.set("DataType", QStringLiteral("ACCESS"));
+             t.set("DbName", QStringLiteral("/dev/zero"));
          }},
     };
     for (const Case& c : cases) {
