@@ -6,8 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 KX_TARGETS="Kaixun kaixun-dbinit" "$root/scripts/build.sh"
 program="$root/build/program"
 ini="$program/Kaixun.INI"
+# Owner-only, from the start and for a file of an earlier run: it holds the
+# database password.
 if [ ! -f "$ini" ]; then
-  cat >"$ini" <<'INI'
+  (umask 077 && cat >"$ini") <<'INI'
 [Database]
 DataType=ACCESS
 DbName=kaixun.db
@@ -17,6 +19,7 @@ password=
 InitialAdminPassword=admin
 INI
 fi
+chmod 600 "$ini"
 if [ ! -f "$program/kaixun.db" ]; then
   "$program/kaixun-dbinit" --embedded "$program/kaixun.db" --settings "$ini"
 fi

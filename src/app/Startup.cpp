@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace kx::app {
@@ -38,10 +39,13 @@ int runStartup(const QString& executablePath)
             DataModule1->ShowConfigDialog();
     }
 
-    // A start that needed the settings dialog, or a failed login, ends here:
-    // the user starts the program again.
-    if (db::mainConnection().isOpen())
-        ShowLoginDialog();
+    // No connection even after the settings dialog: the start failed, and
+    // scripts and desktop launchers must see it in the exit code. The user
+    // starts the program again once the settings are right.
+    if (!db::mainConnection().isOpen())
+        return EXIT_FAILURE;
+    // A login the user gave up or that was refused ends the program normally.
+    ShowLoginDialog();
     if (!db::mainConnection().isOpen())
         return 0;
 

@@ -74,6 +74,14 @@ void writeReservedStaff(Connection& connection)
     row.post();
 }
 
+void resetAdminAccount(Connection& connection, const QString& password)
+{
+    inTransaction(connection, [&] {
+        writeAdminAccount(connection, password);
+        writeReservedStaff(connection);
+    });
+}
+
 QString initialAdminPassword(const QString& settingsFile)
 {
     const QString value = IniReadString(settingsFile, QStringLiteral("Security"), QStringLiteral("InitialAdminPassword"));

@@ -24,6 +24,12 @@ void writeReservedStaff(Connection& connection);
 // The blank waybill template "空.fr3" in the attachment table.
 void writeBlankWaybillTemplate(Connection& connection);
 
+// The administrator-account reset without its messages: the admin account
+// (enabled, both passwords = `password`) and the reserved staff record are
+// written anew in one transaction. The login runs it when no admin account
+// is left, kaixun-dbinit --reset-admin when a shop has locked itself out.
+void resetAdminAccount(Connection& connection, const QString& password);
+
 // createSchema, then every reserved row, all in one transaction.
 void initializeDatabase(Connection& connection, const QString& initialAdminPassword);
 

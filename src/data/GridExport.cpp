@@ -4,11 +4,15 @@
 #include "text/Currency.h"
 
 #include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <array>
 #include <cmath>
@@ -164,18 +168,102 @@ void checkExcel(lxw_error error)
         fail(QStringLiteral("写Excel文件出错: %1").arg(QString::fromUtf8(lxw_strerror(error))));
 }
 
+// The exact decimal text of a numeric cell. libxlsxwriter prints every
+// number with "%.16G", which shows the binary residue of most amounts
+// (99.9 becomes 99.90000000000001); the workbook gets this text instead.
+// Amounts go through Currency, so a REAL with arithmetic noise is written as
+// the amount the grid shows.
+QByteArray excelNumberText(const QVariant& v, bool money)
+{
+    if (isCurrency(v) || (money && isFloating(v))) {
+        const Currency amount = isCurrency(v) ? v.value<Currency>() : Currency::fromDouble(v.toDouble());
+        QString text = amount.toString(4);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        return text.toLatin1();
+    }
+    if (isInteger(v))
+        return QByteArray::number(v.toLongLong());
+    return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+using ExcelNumbers = QHash<QByteArray, QByteArray>; // cell reference ("B2") -> exact text
+
 // The shown text is made only for string cells: a numeric cell stores the
 // number itself, and formatting it for nothing would cost every amount.
 void writeExcelCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QVariant& v,
-                    const QString& displayFormat, lxw_format* moneyFormat)
+                    const QString& displayFormat, lxw_format* moneyFormat, ExcelNumbers& numbers)
 {
     if (db::value::isNull(v))
         return; // an empty cell
     if (isNumericCell(v)) {
-        checkExcel(worksheet_write_number(sheet, row, col, db::value::toDouble(v), moneyFormat));
+        const QByteArray text = excelNumberText(v, moneyFormat != nullptr);
+        checkExcel(worksheet_write_number(sheet, row, col, text.toDouble(), moneyFormat));
+        char ref[LXW_MAX_CELL_NAME_LENGTH];
+        lxw_rowcol_to_cell(ref, row, col);
+        numbers.insert(QByteArray(ref), text);
         return;
     }
     checkExcel(worksheet_write_string(sheet, row, col, excelText(formatCell(v, displayFormat)).constData(), nullptr));
+}
+
+// Puts the exact texts into the finished workbook's sheet in place of the
+// ones libxlsxwriter printed. Its numeric cells have no type attribute;
+// shared strings (t="s") are left alone.
+void rewriteExcelNumbers(const QByteArray& file, const ExcelNumbers& numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    int error = 0;
+    zip_t* archive = zip_open(file.constData(), 0, &error);
+    if (!archive)
+        fail(QStringLiteral("无法打开生成的Excel文件"));
+    const auto abandon = [&](const QString& message) {
+        zip_discard(archive);
+        fail(message);
+    };
+    const char* const entry = "xl/worksheets/sheet1.xml";
+    zip_stat_t st;
+    zip_file_t* in = nullptr;
+    if (zip_stat(archive, entry, 0, &st) != 0 || !(in = zip_fopen(archive, entry, 0)))
+        abandon(QStringLiteral("生成的Excel文件缺少工作表"));
+    QByteArray sheet(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(in, sheet.data(), st.size);
+    zip_fclose(in);
+    if (n != static_cast<zip_int64_t>(st.size))
+        abandon(QStringLiteral("无法读取生成的Excel文件"));
+
+    static const QRegularExpression numberCell(
+        QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( s=\"[0-9]+\")?><v>[^<]*</v></c>"));
+    const QString sheetText = QString::fromUtf8(sheet);
+    QString out;
+    out.reserve(sheetText.size());
+    qsizetype done = 0;
+    for (auto it = numberCell.globalMatch(sheetText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto exact = numbers.constFind(m.captured(1).toLatin1());
+        if (exact == numbers.cend())
+            continue;
+        out += QStringView(sheetText).mid(done, m.capturedStart(0) - done);
+        out += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>")
+                   .arg(m.captured(1), m.captured(2), QString::fromLatin1(*exact));
+        done = m.capturedEnd(0);
+    }
+    out += QStringView(sheetText).mid(done);
+    const QByteArray rewritten = out.toUtf8();
+
+    zip_source_t* source =
+        zip_source_buffer(archive, rewritten.constData(), static_cast<zip_uint64_t>(rewritten.size()), 0);
+    if (!source || zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE) < 0) {
+        if (source)
+            zip_source_free(source);
+        abandon(QStringLiteral("无法写入生成的Excel文件"));
+    }
+    // The buffer must live until zip_close has written it.
+    if (zip_close(archive) != 0)
+        abandon(QStringLiteral("无法写入生成的Excel文件"));
 }
 
 // Builds the workbook in a private folder (libxlsxwriter writes its own
@@ -190,6 +278,7 @@ QByteArray excelBytes(const ExportTable& table)
     lxw_workbook_options options{};
     options.tmpdir = tmp.data();
     lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    ExcelNumbers numbers;
     if (!book)
         fail(QStringLiteral("无法创建Excel工作簿"));
 
@@ -216,7 +305,7 @@ QByteArray excelBytes(const ExportTable& table)
                 const QString& format = table.columns[c].displayFormat;
                 writeExcelCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
                                table.rows[static_cast<size_t>(r)].value(c), format,
-                               isMoneyFormat(format) ? money : nullptr);
+                               isMoneyFormat(format) ? money : nullptr, numbers);
             }
         }
         checkExcel(close());
@@ -225,6 +314,7 @@ QByteArray excelBytes(const ExportTable& table)
             close();
         throw;
     }
+    rewriteExcelNumbers(file, numbers);
 
     QFile result(QFile::decodeName(file));
     if (!result.open(QIODevice::ReadOnly))

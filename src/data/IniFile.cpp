@@ -116,6 +116,10 @@ bool IniWriteString(const QString& path, const QString& section, const QString& 
     const QByteArray out = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (file.write(out) != out.size())
         return false;
+    // The file holds the database password: only its owner may read it,
+    // set on the new file before it replaces the old one.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     return file.commit();
 }
 

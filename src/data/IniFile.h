@@ -10,7 +10,8 @@ namespace kx {
 // Reading a missing file, section or key gives empty text.
 QString IniReadString(const QString& path, const QString& section, const QString& key);
 // Writes (or adds) the value, keeping the rest of the file; the file is
-// written as UTF-8. Returns false on any error.
+// written as UTF-8 with mode 0600 (it holds the database password). Returns
+// false on any error.
 bool IniWriteString(const QString& path, const QString& section, const QString& key, const QString& value);
 
 } // namespace kx

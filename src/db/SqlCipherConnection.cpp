@@ -145,8 +145,13 @@ private:
         const QString file = params.file;
         if (file.isEmpty())
             throw ConnectionError(QStringLiteral("未指定数据库文件"));
-        if (!params.createIfMissing && !QFileInfo::exists(file))
+        const QFileInfo info(file);
+        if (!params.createIfMissing && !info.exists())
             throw ConnectionError(QStringLiteral("数据库文件不存在: %1").arg(file));
+        // A folder or a device (a DbName of "/dev/zero") is no database: SQLite
+        // would fail late or read a device endlessly.
+        if (info.exists() && !info.isFile())
+            throw ConnectionError(QStringLiteral("无法打开数据库文件 %1: 不是普通文件").arg(file));
 
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX
                           | (params.createIfMissing ? SQLITE_OPEN_CREATE : 0);

@@ -3,7 +3,6 @@
 #include "data/ConnectionHolder.h"
 #include "data/DatabaseSetup.h"
 #include "data/Session.h"
-#include "db/Transaction.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
@@ -18,10 +17,7 @@ void ResetAdminAccount()
     session().exportPassword = password;
 
     db::Connection& connection = db::mainConnection().get();
-    db::inTransaction(connection, [&] {
-        db::writeAdminAccount(connection, password);
-        db::writeReservedStaff(connection);
-    });
+    db::resetAdminAccount(connection, password);
 
     ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("主登陆帐号已成功重建,帐号admin密码") + password);
     db::mainConnection().close();

@@ -11,10 +11,13 @@
 #include "ui/Modal.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace kx;
 
@@ -106,7 +109,7 @@ TEST_F(StartupTest, GoodEmbeddedDatabaseReachesTheMainWindow)
     EXPECT_FALSE(QFileInfo::exists(session().TmpDir)) << "no folder is created at start";
 }
 
-TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
+TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEndsWithAFailure)
 {
     struct Case {
         const char* name;
@@ -135,6 +138,17 @@ TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
              t.set("DataType", QStringLiteral("ACCESS"));
              t.set("DbName", QStringLiteral("absent.db"));
          }},
+        {"a folder as the embedded file",
+         [](StartupTest& t) {
+             QFileInfo(t.ini()).dir().mkpath(QStringLiteral("folder.db"));
+             t.set("DataType", QStringLiteral("ACCESS"));
+             t.set("DbName", QStringLiteral("folder.db"));
+         }},
+        {"a device as the embedded file",
+         [](StartupTest& t) {
+             t.set("DataType", QStringLiteral("ACCESS"));
+             t.set("DbName", QStringLiteral("/dev/zero"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +157,7 @@ TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEnds)
         configShown_ = mainShown_ = 0;
         c.settings(*this);
 
-        EXPECT_EQ(app::runStartup(exe()), 0);
+        EXPECT_EQ(app::runStartup(exe()), EXIT_FAILURE); // a launcher sees the failed start
         ASSERT_EQ(dialogs_->shown().size(), 1u);
         EXPECT_EQ(dialogs_->last().caption, QStringLiteral("警告对话框"));
         EXPECT_EQ(dialogs_->last().text, QStringLiteral("与数据库服务器连接未成功,请重新配置"));

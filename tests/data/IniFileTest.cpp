@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace kx;
 
 namespace {
@@ -53,6 +55,25 @@ TEST(IniFile, WriteCreatesMissingFileAndFailsWhereItCannot)
     EXPECT_EQ(IniReadString(ini, QStringLiteral("Database"), QStringLiteral("DataType")), QStringLiteral("ACCESS"));
     EXPECT_FALSE(IniWriteString(dir.file(QStringLiteral("no/such/folder/x.ini")), QStringLiteral("A"), QStringLiteral("B"),
                                 QStringLiteral("C")));
+}
+
+// The settings file holds the enciphered database password: a new file and
+// an existing one left readable by others are both written owner-only.
+TEST(IniFile, WriteLeavesTheFileReadableByItsOwnerOnly)
+{
+    test::TempDir dir;
+    const QString created = dir.file(QStringLiteral("new.ini"));
+    const QString existing = dir.file(QStringLiteral("old.ini"));
+    ASSERT_TRUE(test::writeBytes(existing, "[Database]\npassword=x\n"));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::ReadOther));
+    for (const QString& ini : {created, existing}) {
+        SCOPED_TRACE(ini.toStdString());
+        ASSERT_TRUE(IniWriteString(ini, QStringLiteral("Database"), QStringLiteral("password"), QStringLiteral("enciphered")));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(IniFile, GbkFileIsRead)

@@ -6,6 +6,7 @@
 #include "support/DbTest.h"
 
 #include <QDateTime>
+#include <QDir>
 
 using kx::Currency;
 using namespace kx::db;
@@ -400,6 +401,26 @@ TEST(EmbeddedOpen, MissingFileIsNotCreatedByTheProgram)
     p.file = dir.file(QStringLiteral("absent.db"));
     EXPECT_THROW(openConnection(p), ConnectionError);
     EXPECT_FALSE(QFile::exists(p.file));
+}
+
+// A settings file whose DbName names a folder or a device: refused as a
+// failed connection, whether or not the caller may create the file, and
+// left as it was.
+TEST(EmbeddedOpen, APathThatIsNotARegularFileIsRefused)
+{
+    kx::test::TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.db")));
+    for (const QString& file : {dir.file(QStringLiteral("folder.db")), QStringLiteral("/dev/zero")}) {
+        for (const bool create : {false, true}) {
+            SCOPED_TRACE(file.toStdString() + (create ? " (may create)" : ""));
+            ConnectionParams p;
+            p.kind = Kind::Embedded;
+            p.file = file;
+            p.createIfMissing = create;
+            EXPECT_THROW(openConnection(p), ConnectionError);
+        }
+    }
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("folder.db"))).isEmpty());
 }
 
 TEST(ServerOpen, UnreachableServerRaisesConnectionError)

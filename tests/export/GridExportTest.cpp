@@ -276,6 +276,42 @@ TEST_F(WriteExport, ExcelWorkbookHoldsCaptionsTextsAndNumericAmounts)
         << xfs[xf + 1].toStdString();
 }
 
+// libxlsxwriter prints numbers with 16 digits, so 99.9 would stand in the
+// sheet as 99.90000000000001; amounts keep their exact decimal text, and a
+// REAL in an amount column with arithmetic noise is written as the amount.
+TEST_F(WriteExport, ExcelWritesNumbersAsTheirExactDecimalText)
+{
+    struct NumberCase {
+        QVariant value;
+        QString format;
+        const char* text;
+    };
+    const NumberCase cases[] = {
+        {money(999000), Money, "99.9"},
+        {money(999000), {}, "99.9"},
+        {0.1 + 0.2, Money, "0.3"},
+        {33.3 * 3, Money, "99.9"}, // 99.89999999999999 as a double
+        {money(-10), Money, "-0.001"},
+        {money(0), Money, "0"},
+        {money(12345678910), Money, "1234567.891"},
+        {99.9, {}, "99.9"},
+        {0.1 + 0.2, {}, "0.30000000000000004"}, // not an amount: the double itself
+        {qlonglong(1234567890123), {}, "1234567890123"},
+    };
+    ExportTable t;
+    t.columns = {{QStringLiteral("值"), {}}};
+    for (const NumberCase& c : cases) {
+        t.columns.first().displayFormat = c.format;
+        t.rows = {{c.value}};
+        const QString sheet = QString::fromUtf8(zipEntry(write(0, t), "xl/worksheets/sheet1.xml"));
+        const QString cell =
+            QRegularExpression(QStringLiteral("<c r=\"A2\"[^>]*>.*?</c>")).match(sheet).captured(0);
+        EXPECT_TRUE(cell.contains(QStringLiteral("<v>%1</v>").arg(QLatin1String(c.text))))
+            << c.text << " in " << cell.toStdString();
+        EXPECT_FALSE(cell.contains(QStringLiteral("t="))) << c.text;
+    }
+}
+
 TEST_F(WriteExport, ExcelCutsATextLongerThanACellHolds)
 {
     ExportTable t;

@@ -36,6 +36,10 @@ TEST(DbInitArguments, Cases)
         {{"--embedded"}, false},                                    // missing value
         {{"--server", "h", "--port", "x", "--user", "u", "--database", "d"}, false},
         {{"--embedded", "k.db", "--bogus"}, false},
+        {{"--embedded", "k.db", "--reset-admin"}, true},
+        {{"--reset-admin", "--yes", "--server", "h", "--user", "u", "--database", "d"}, true},
+        {{"--embedded", "k.db", "--yes"}, false},                   // --yes alone resets nothing
+        {{"--reset-admin"}, false},                                 // no database
     };
     for (const Case& c : cases) {
         QString error;
@@ -49,6 +53,18 @@ TEST(DbInitArguments, Cases)
     ASSERT_TRUE(server);
     EXPECT_EQ(server->params.kind, Kind::Server);
     EXPECT_EQ(server->params.port, 5433);
+    EXPECT_FALSE(server->resetAdmin);
+
+    // A reset never creates the embedded file; a value is never taken for a switch.
+    const auto reset = tools::parseDbInitArguments({"--embedded", "k.db", "--reset-admin", "--password", "--yes"}, &error);
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(reset->resetAdmin);
+    EXPECT_FALSE(reset->assumeYes);
+    EXPECT_EQ(reset->params.password, QStringLiteral("--yes"));
+    EXPECT_FALSE(reset->params.createIfMissing);
+    const auto create = tools::parseDbInitArguments({"--embedded", "k.db"}, &error);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->params.createIfMissing);
 }
 
 TEST(DbInitSettings, InitialAdminPasswordComesFromTheSettingsFile)
@@ -139,6 +155,89 @@ TEST_P(DbInitTest, RefusesADatabaseThatHoldsSomeOfTheTables)
     EXPECT_TRUE(message.contains(QStringLiteral("StaffFile"))) << message.toStdString();
 }
 
+// A shop with one account that typed five wrong passwords: admin is
+// disabled and its password is not what anyone remembers. The reset asks
+// first; only a yes (or --yes) enables admin again with the initial admin
+// password and restores the reserved staff record. Other accounts stay.
+TEST_P(DbInitTest, ResetAdminEnablesTheAccountWithTheInitialPasswordAfterConfirmation)
+{
+    made_ = target();
+    tools::DbInitOptions options = optionsFor(made_);
+    QString message;
+    ASSERT_EQ(tools::runDbInit(options, &message), 0) << message.toStdString();
+    ConnectionParams open = made_;
+    open.createIfMissing = false;
+    {
+        auto c = openConnection(open);
+        c->execute(QStringLiteral("UPDATE Land SET lanVisitSetup = 0, lanPassword = ? WHERE lanBarbarismCode = ?"),
+                   {CryptText(QStringLiteral("forgotten"), Encipher), QStringLiteral("admin")});
+        c->execute(QStringLiteral("DELETE FROM StaffFile WHERE staID = '00000000'"));
+        c->execute(QStringLiteral("INSERT INTO StaffFile (staID) VALUES ('0001')"));
+    }
+    const auto admin = [&] {
+        auto c = openConnection(open);
+        ResultSet rs = c->query(QStringLiteral("SELECT lanPassword, lanVisitSetup FROM Land WHERE lanBarbarismCode = ?"),
+                                {QStringLiteral("admin")});
+        EXPECT_EQ(rs.rowCount(), 1);
+        return std::pair(CryptText(rs[QStringLiteral("lanPassword")].toString(), Decipher),
+                         rs[QStringLiteral("lanVisitSetup")].toInt());
+    };
+
+    options.resetAdmin = true;
+    options.params.createIfMissing = false;
+    QStringList asked;
+    struct Case {
+        const char* name;
+        bool answer;
+        bool assumeYes;
+        int rc;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"answered no", false, false, 1, true},
+        {"answered yes", true, false, 0, true},
+        {"--yes", false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        options.assumeYes = c.assumeYes;
+        EXPECT_EQ(tools::runAdminReset(options, [&](const QString& q) { asked << q; return c.answer; }, &message), c.rc)
+            << message.toStdString();
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_TRUE(asked.value(0).startsWith(QStringLiteral("Reset the admin account of")))
+                << asked.value(0).toStdString();
+        }
+        EXPECT_EQ(admin(), c.rc == 0 ? std::pair(QStringLiteral("首次"), 1) : std::pair(QStringLiteral("forgotten"), 0));
+    }
+    auto c = openConnection(open);
+    EXPECT_EQ(value::toInt64(c->scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = '00000000'"))), 1);
+    EXPECT_EQ(value::toInt64(c->scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = '0001'"))), 1);
+    EXPECT_EQ(value::toInt64(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Land"))), 1);
+}
+
+TEST_P(DbInitTest, ResetAdminRefusesADatabaseWithoutKaixunTables)
+{
+    made_ = target();
+    ConnectionParams create = made_;
+    if (create.kind == Kind::Server) {
+        ensureServerDatabase(create);
+    } else {
+        create.createIfMissing = true;
+        openConnection(create)->execute(QStringLiteral("CREATE TABLE other (x integer)"));
+    }
+    tools::DbInitOptions options = optionsFor(made_);
+    options.resetAdmin = true;
+    options.assumeYes = true;
+    options.params.createIfMissing = false;
+    QString message;
+    EXPECT_EQ(tools::runAdminReset(options, {}, &message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("not a Kaixun database"))) << message.toStdString();
+    auto c = openConnection(made_);
+    EXPECT_TRUE(existingSchemaTables(*c).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, DbInitTest, ::testing::Values(Kind::Embedded, Kind::Server), test::kindTestName);
 
 TEST(DbInitEmbedded, WrongKeyForAnExistingFileIsAnError)
@@ -226,6 +325,21 @@ TEST(DbInitEmbedded, TwoRunsAtOnceOnANewPathLeaveOneValidDatabase)
         EXPECT_EQ(existingSchemaTables(*c).size(), 17);
         EXPECT_EQ(value::toInt64(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Land"))), 1);
     }
+}
+
+// The reset works on an existing file only: a missing one is refused
+// before anything is opened, and no file is left behind.
+TEST(DbInitEmbedded, ResetAdminRefusesAMissingFileAndCreatesNone)
+{
+    test::TempDir dir;
+    QString error;
+    auto options = tools::parseDbInitArguments({"--embedded", dir.file(QStringLiteral("k.db")), "--reset-admin", "--yes"}, &error);
+    ASSERT_TRUE(options) << error.toStdString();
+    options->settingsFile = dir.file(QStringLiteral("none.ini"));
+    QString message;
+    EXPECT_EQ(tools::runAdminReset(*options, {}, &message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("no database file"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(options->params.file));
 }
 
 } // namespace

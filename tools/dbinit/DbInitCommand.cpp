@@ -15,7 +15,12 @@ QString dbInitUsage()
         "  kaixun-dbinit --server HOST [--port N] --user U [--password P] --database D [--settings INI]\n"
         "Creates the Kaixun database with every table, index and reserved row.\n"
         "The admin account gets [Security] InitialAdminPassword of the settings file\n"
-        "(default: Kaixun.INI beside this program; \"admin\" when the setting is absent).\n");
+        "(default: Kaixun.INI beside this program; \"admin\" when the setting is absent).\n"
+        "\n"
+        "  kaixun-dbinit (--embedded FILE ... | --server HOST ...) --reset-admin [--yes]\n"
+        "Resets the admin account of an existing Kaixun database: enabled again, with the\n"
+        "initial admin password, and the reserved staff record 00000000 restored. Asks\n"
+        "for confirmation unless --yes is given.\n");
 }
 
 std::optional<db::ConnectionParams> parseConnectionArguments(const QStringList& args, QString* error,
@@ -72,7 +77,25 @@ std::optional<db::ConnectionParams> parseConnectionArguments(const QStringList& 
 std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QString* error)
 {
     DbInitOptions o;
-    const auto params = parseConnectionArguments(args, error, [&](const QString& name, const QString& value, QString* err) {
+    // The two switches take no value; every other option takes the next
+    // argument as its value, even one that looks like a switch.
+    QStringList valued;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--reset-admin")) {
+            o.resetAdmin = true;
+        } else if (args[i] == QLatin1String("--yes")) {
+            o.assumeYes = true;
+        } else {
+            valued << args[i];
+            if (i + 1 < args.size())
+                valued << args[++i];
+        }
+    }
+    if (o.assumeYes && !o.resetAdmin) {
+        *error = QStringLiteral("--yes goes with --reset-admin");
+        return std::nullopt;
+    }
+    const auto params = parseConnectionArguments(valued, error, [&](const QString& name, const QString& value, QString* err) {
         if (name != QLatin1String("--settings")) {
             *err = QStringLiteral("unknown argument: %1").arg(name);
             return false;
@@ -83,6 +106,8 @@ std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QStri
     if (!params)
         return std::nullopt;
     o.params = *params;
+    if (o.resetAdmin)
+        o.params.createIfMissing = false; // the reset works on an existing database only
     return o;
 }
 
@@ -156,6 +181,45 @@ int runDbInit(const DbInitOptions& options, QString* message)
         created.keep();
         *message = embedded ? QStringLiteral("Created the embedded database %1.").arg(params.file)
                             : QStringLiteral("Created the database %1 on %2.").arg(params.database, params.host);
+        return 0;
+    } catch (const db::DbError& e) {
+        *message = e.message();
+        return 1;
+    }
+}
+
+int runAdminReset(const DbInitOptions& options, const Confirm& confirm, QString* message)
+{
+    try {
+        const db::ConnectionParams& params = options.params;
+        const bool embedded = params.kind == db::Kind::Embedded;
+        const QString name = embedded ? params.file
+                                      : QStringLiteral("%1 on %2").arg(params.database, params.host);
+        // SQLite would create a missing file; a reset never makes a new database.
+        if (embedded && !QFileInfo(params.file).isFile()) {
+            *message = QStringLiteral("There is no database file %1; nothing was changed.").arg(params.file);
+            return 1;
+        }
+        db::ConnectionParams open = params;
+        open.createIfMissing = false;
+        auto connection = db::openConnection(open);
+        const QStringList tables = db::existingSchemaTables(*connection);
+        if (!tables.contains(QStringLiteral("Land")) || !tables.contains(QStringLiteral("StaffFile"))) {
+            *message = QStringLiteral("%1 is not a Kaixun database (it has no account tables); nothing was changed.")
+                           .arg(name);
+            return 1;
+        }
+        if (!options.assumeYes
+            && !(confirm && confirm(QStringLiteral("Reset the admin account of %1? [y/N] ").arg(name)))) {
+            *message = QStringLiteral("Not confirmed; nothing was changed.");
+            return 1;
+        }
+        const QString password = db::initialAdminPassword(options.settingsFile);
+        db::resetAdminAccount(*connection, password);
+        connection->close();
+        *message = QStringLiteral("Reset the admin account of %1: log in as admin with the initial admin password "
+                                  "([Security] InitialAdminPassword of %2).")
+                       .arg(name, options.settingsFile);
         return 0;
     } catch (const db::DbError& e) {
         *message = e.message();

@@ -24,7 +24,12 @@ std::optional<db::ConnectionParams> parseConnectionArguments(const QStringList& 
 struct DbInitOptions {
     db::ConnectionParams params;
     QString settingsFile; // Kaixun.INI holding [Security] InitialAdminPassword
+    bool resetAdmin = false; // --reset-admin: reset the admin account of an existing database
+    bool assumeYes = false;  // --yes: reset without asking
 };
+
+// Asks the user a yes/no question; true for yes.
+using Confirm = std::function<bool(const QString& question)>;
 
 // Parses the arguments (without the program name). On a usage error returns
 // nullopt and sets `error`.
@@ -33,6 +38,12 @@ std::optional<DbInitOptions> parseDbInitArguments(const QStringList& args, QStri
 // Creates the database; returns the process exit code and writes what
 // happened to `message`. 0 created, 1 refused or failed.
 int runDbInit(const DbInitOptions& options, QString* message);
+
+// --reset-admin: enables the admin account of an existing Kaixun database
+// again with the initial admin password and restores the reserved staff
+// record, after `confirm` (not asked with --yes). Never creates a file or a
+// database. Returns the exit code: 0 reset, 1 refused or failed.
+int runAdminReset(const DbInitOptions& options, const Confirm& confirm, QString* message);
 
 QString dbInitUsage();
 

@@ -22,7 +22,15 @@ int main(int argc, char** argv)
     if (options->settingsFile.isEmpty())
         options->settingsFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaixun.INI"));
     QString message;
-    const int rc = kx::tools::runDbInit(*options, &message);
+    const auto confirm = [&](const QString& question) {
+        out << question;
+        out.flush();
+        const QString answer = QTextStream(stdin).readLine().trimmed();
+        return answer.compare(QLatin1String("y"), Qt::CaseInsensitive) == 0
+            || answer.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    };
+    const int rc = options->resetAdmin ? kx::tools::runAdminReset(*options, confirm, &message)
+                                       : kx::tools::runDbInit(*options, &message);
     (rc == 0 ? out : err) << (rc == 0 ? "" : "kaixun-dbinit: ") << message << "\n";
     return rc;
 }
