@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,20 @@ template <class Widget>
 Widget* fieldBox(QObject* window, const QString& name)
 {
     return name.isEmpty() ? nullptr : window->findChild<Widget*>(name);
+}
+
+// The label left of a box in its panel's grid layout ("离职"), or null.
+QLabel* labelLeftOf(QWidget* box)
+{
+    QWidget* panel = box ? box->parentWidget() : nullptr;
+    auto* grid = panel ? qobject_cast<QGridLayout*>(panel->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(box) : -1;
+    if (index < 0)
+        return nullptr;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+    return left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
 }
 
 } // namespace
@@ -422,6 +437,10 @@ void TRecordWindow::SaveClick()
         leaveEditMode();
         return;
     }
+    // A date or an amount the column cannot hold is refused before anything
+    // is asked, with everything typed left in place.
+    if (!boxesStorable())
+        return;
     // 3. The first question.
     if (!confirm(AskSave)) {
         leaveEditMode();
@@ -483,6 +502,37 @@ void TRecordWindow::SaveClick()
 }
 
 void TRecordWindow::afterPost(const db::RowEditor&) {}
+
+QString TRecordWindow::fieldLabel(const FieldBox& box) const
+{
+    if (QLabel* label = labelLeftOf(box.widget()))
+        return label->text().trimmed();
+    for (const widgets::GridColumn& column : config_.columns) {
+        if (column.field.compare(box.field.column, Qt::CaseInsensitive) == 0)
+            return column.caption;
+    }
+    return box.field.column;
+}
+
+bool TRecordWindow::boxesStorable() const
+{
+    for (const FieldBox& box : boxes_) {
+        if (!box.edit)
+            continue;
+        QString refusal;
+        if (box.field.kind == FieldKind::Date && !widgets::dateAcceptable(box.edit->text()))
+            refusal = QStringLiteral("日期无效,请按 yyyy-MM-dd 输入!");
+        else if (box.field.kind == FieldKind::Money)
+            refusal = widgets::moneyRefusal(box.edit->text(),
+                                            mode_ == RecordMode::Insert ? QVariant() : current(box.field.column));
+        if (refusal.isEmpty())
+            continue;
+        info(fieldLabel(box) + QStringLiteral(": ") + refusal);
+        box.edit->setFocus();
+        return false;
+    }
+    return true;
+}
 
 void TRecordWindow::CancelClick()
 {

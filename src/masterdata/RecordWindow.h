@@ -186,6 +186,12 @@ private:
         void clear() const;
     };
 
+    // The label of a box on the form ("离职"), for messages about it.
+    QString fieldLabel(const FieldBox& box) const;
+    // Every date and money box holds what its column can store; else says
+    // which box does not, puts the cursor there and returns false.
+    bool boxesStorable() const;
+
     RecordWindowConfig config_;
     RecordStore store_;
     RecordControls c_;

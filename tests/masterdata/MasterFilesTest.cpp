@@ -383,6 +383,59 @@ TEST_P(MasterFilesTest, MoneyBoxesShowTwoDecimalsAndStoreFour)
     click("RzButton7");
 }
 
+// An amount the column cannot hold exactly is refused on "保存", naming the
+// box by its label, before anything is asked; nothing is stored and the
+// window stays in its mode with the text kept.
+TEST_P(MasterFilesTest, AmountThatDoesNotFitIsRefusedNamingTheBox)
+{
+    addProduct(QStringLiteral("P1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    const QString tooLarge = QStringLiteral("金额超出范围,绝对值须小于 100,000,000,000!");
+    struct Case {
+        const char* code; // a new one is inserted, P1 is edited
+        const char* box;
+        const char* typed;
+        const char* label;
+        QString refusal;
+    };
+    open(File::Product);
+    for (const Case& c : {Case{"P2", "DBEdit6", "99999999999999999999.5", "零售价", tooLarge},
+                          Case{"P3", "DBEdit7", "1234567890123456789", "成本价", tooLarge},
+                          Case{"P1", "DBEdit6", "100,000,000,000", "零售价", tooLarge},
+                          Case{"P1", "DBEdit7", "0.12345", "成本价", QStringLiteral("金额最多四位小数!")}}) {
+        SCOPED_TRACE(c.typed);
+        const QString code = QString::fromLatin1(c.code);
+        const bool inserting = code != QStringLiteral("P1");
+        if (inserting) {
+            fillNew(File::Product, code, code);
+        } else {
+            select(code);
+            click("RzButton3");
+        }
+        type(c.box, QString::fromLatin1(c.typed));
+        dialogs_->clear();
+        click("RzButton6");
+        ASSERT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.label) + QStringLiteral(": ") + c.refusal});
+        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+        EXPECT_EQ(window_->mode(), inserting ? RecordMode::Insert : RecordMode::Edit);
+        EXPECT_EQ(boxText(c.box), QString::fromLatin1(c.typed));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductFile WHERE proID = ? AND "
+                                       "(proRetailPrice IS NOT NULL OR proCosts IS NOT NULL)"),
+                        {code}),
+                  0);
+
+        // The largest amount that fits is stored exactly.
+        type(c.box, QStringLiteral("99999999999.9999"));
+        EXPECT_EQ(saveAnsweringOk(), QStringList{AskSave});
+        EXPECT_EQ(window_->mode(), RecordMode::Browse);
+        const QString column = QString::fromLatin1(c.box) == QStringLiteral("DBEdit6") ? QStringLiteral("proRetailPrice")
+                                                                                      : QStringLiteral("proCosts");
+        EXPECT_EQ(db::value::toCurrency(stored(QStringLiteral("ProductFile"), QStringLiteral("proID"), code, column)).raw(),
+                  999'999'999'999'999);
+        conn().execute(QStringLiteral("UPDATE ProductFile SET proRetailPrice = NULL, proCosts = NULL"));
+        open(File::Product);
+    }
+}
+
 // Each file's rights (B2x, B3x, B4x) and its masked values: the product
 // file hides the cost price behind "显/隐成本价".
 TEST_P(MasterFilesTest, RightsAndMasks)
