@@ -536,14 +536,30 @@ bool TRecordWindow::boxesStorable() const
 
 void TRecordWindow::CancelClick()
 {
+    discardEdits();
+}
+
+bool TRecordWindow::discardEdits()
+{
     if (mode_ != RecordMode::Insert && !rowEdited_ && !changedBeyondBoundFields()) {
         leaveEditMode();
+        return true;
+    }
+    if (!confirm(QStringLiteral("放弃保存数据吗?")))
+        return false;
+    leaveEditMode();
+    cancelChanges();
+    return true;
+}
+
+// Every way of closing comes here: "退出", the title bar's close button
+// (through closeEvent) and Esc. A record being typed is not thrown away
+// without the question "放弃" asks; Cancel keeps the window open as it was.
+void TRecordWindow::reject()
+{
+    if (mode_ != RecordMode::Browse && !discardEdits())
         return;
-    }
-    if (confirm(QStringLiteral("放弃保存数据吗?"))) {
-        leaveEditMode();
-        cancelChanges();
-    }
+    QDialog::reject();
 }
 
 void TRecordWindow::DeleteClick()

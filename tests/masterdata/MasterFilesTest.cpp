@@ -6,6 +6,7 @@
 
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
+#include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "widgets/PickerBox.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -116,6 +118,23 @@ protected:
         return conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, codeColumn), {code});
     }
 };
+
+// The four record windows, for what they all do alike.
+struct AnyWindow {
+    const char* name;
+    std::function<std::unique_ptr<TRecordWindow>()> make;
+};
+
+const std::vector<AnyWindow>& allWindows()
+{
+    static const std::vector<AnyWindow> windows{
+        {"staff", [] { return std::make_unique<TStaffFileForm1>(); }},
+        {"customer", [] { return std::make_unique<TCustomerFileForm1>(); }},
+        {"product", [] { return std::make_unique<TProductFileForm1>(); }},
+        {"supplier", [] { return std::make_unique<TSupplierFileForm1>(); }},
+    };
+    return windows;
+}
 
 // Customers obey the visibility condition; products and suppliers do not.
 // A customer whose chain copy is empty or null (its staff member has no
@@ -498,6 +517,74 @@ TEST_P(MasterFilesTest, RequiredBoxes)
     fillNew(File::Product, QStringLiteral("R1"), QStringLiteral("名"));
     EXPECT_EQ(saveAnsweringOk(), QStringList{AskSave});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("R1")});
+}
+
+// Closing a window while a record is typed asks the question of "放弃"
+// first, however it is closed: Cancel keeps the window and everything typed,
+// OK throws the record away and closes.
+TEST_P(MasterFilesTest, ClosingWhileEditingAsksAsCancelDoes)
+{
+    const QString askCancel = QStringLiteral("放弃保存数据吗?");
+    struct Way {
+        const char* name;
+        std::function<void(TRecordWindow&)> close;
+    };
+    const std::vector<Way> ways{
+        {"退出", [](TRecordWindow& w) { clickIn(w, "RzButton8"); }},
+        {"close button", [](TRecordWindow& w) { w.close(); }},
+        {"Esc", [](TRecordWindow& w) { QTest::keyClick(child<QLineEdit>(w, "DBEdit2"), Qt::Key_Escape); }},
+    };
+    for (const AnyWindow& any : allWindows()) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(any.name) + " by " + way.name);
+            window_ = any.make();
+            window_->show();
+            settle();
+            click("RzButton4");
+            child<QLineEdit>(*window_, "RzEdit3")->setText(QStringLiteral("NEW"));
+            type("DBEdit2", QStringLiteral("typed"));
+            dialogs_->clear();
+            dialogs_->answer(false);
+            way.close(*window_);
+            ASSERT_EQ(dialogs_->texts(), QStringList{askCancel});
+            EXPECT_EQ(dialogs_->last().caption, QStringLiteral("确认框"));
+            EXPECT_TRUE(window_->isVisible());
+            EXPECT_EQ(window_->mode(), RecordMode::Insert);
+            EXPECT_EQ(boxText("DBEdit2"), QStringLiteral("typed"));
+            EXPECT_EQ(boxText("RzEdit3"), QStringLiteral("NEW"));
+
+            dialogs_->answer(true);
+            way.close(*window_);
+            EXPECT_EQ(dialogs_->texts(), (QStringList{askCancel, askCancel}));
+            EXPECT_FALSE(window_->isVisible());
+            EXPECT_EQ(window_->mode(), RecordMode::Browse);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'NEW'")
+                                .arg(window_->config().table, window_->config().codeColumn)),
+                      0);
+        }
+    }
+
+    // Editing a record: a typed change asks; untouched, the window just closes.
+    addProduct(QStringLiteral("P1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    open(File::Product);
+    click("RzButton3");
+    type("DBEdit8", QStringLiteral("备注"));
+    dialogs_->clear();
+    dialogs_->answer(false);
+    click("RzButton8");
+    EXPECT_EQ(dialogs_->texts(), QStringList{askCancel});
+    EXPECT_EQ(window_->mode(), RecordMode::Edit);
+    EXPECT_EQ(boxText("DBEdit8"), QStringLiteral("备注"));
+    dialogs_->answer(true);
+    click("RzButton7"); // 放弃
+    click("RzButton3");
+    dialogs_->clear();
+    click("RzButton8");
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->mode(), RecordMode::Browse);
+    EXPECT_TRUE(db::value::isNull(stored(QStringLiteral("ProductFile"), QStringLiteral("proID"), QStringLiteral("P1"),
+                                         QStringLiteral("proRemarks"))));
 }
 
 KX_INSTANTIATE_BOTH_KINDS(MasterFilesTest);
