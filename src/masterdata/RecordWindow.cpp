@@ -134,6 +134,14 @@ void TRecordWindow::bind(const RecordControls& controls)
     });
     if (c_.picker)
         connect(c_.picker, &widgets::PickerBox::buttonClicked, this, &TRecordWindow::PickerClick);
+    // Enter in the search box searches. No button takes Enter: a dialog
+    // makes its first auto-default button ("载入图片") the default one, and
+    // Enter in any box would press it.
+    connect(c_.search, &QLineEdit::returnPressed, this, &TRecordWindow::QueryClick);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     // Double-clicks: the search box and the filter reset the list, the
     // picture opens the stored file.

@@ -587,6 +587,46 @@ TEST_P(MasterFilesTest, ClosingWhileEditingAsksAsCancelDoes)
                                          QStringLiteral("proRemarks"))));
 }
 
+// Enter in the search box searches and in the filter box does nothing more;
+// neither presses a button (the picture buttons open a file dialog).
+TEST_P(MasterFilesTest, EnterInSearchOrFilterBoxPressesNoButton)
+{
+    addStaff(QStringLiteral("X1"), QStringLiteral("甲"));
+    addCustomer(QStringLiteral("X1"), QStringLiteral("X1"), QVariant());
+    addProduct(QStringLiteral("X1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    addSupplier(QStringLiteral("X1"), QStringLiteral("甲"));
+    for (const AnyWindow& any : allWindows()) {
+        SCOPED_TRACE(any.name);
+        window_ = any.make();
+        window_->show();
+        settle();
+        ASSERT_EQ(listed(), QStringList{QStringLiteral("X1")});
+        for (QPushButton* button : window_->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
+        dialogs_->clear();
+        dialogs_->answerFile(QString()); // a pressed picture button would take it
+
+        auto* search = child<QLineEdit>(*window_, "RzEdit1");
+        search->setFocus();
+        search->setText(QStringLiteral("zzz"));
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_TRUE(listed().isEmpty()) << "searched";
+        search->setText(QString());
+        QTest::keyClick(search, Qt::Key_Enter);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("X1")});
+
+        QLineEdit* filter = child<QComboBox>(*window_, "RzComboBox1")->lineEdit();
+        ASSERT_NE(filter, nullptr);
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Return);
+
+        EXPECT_TRUE(dialogs_->shown().empty());
+        EXPECT_FALSE(dialogs_->scriptDone()) << "no file dialog was opened";
+        EXPECT_FALSE(window_->picturePending());
+        dialogs_->openFile(QString(), QString(), QString()); // use up the scripted file name
+    }
+}
+
 KX_INSTANTIATE_BOTH_KINDS(MasterFilesTest);
 
 } // namespace
