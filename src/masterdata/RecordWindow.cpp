@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,20 @@ template <class Widget>
 Widget* fieldBox(QObject* window, const QString& name)
 {
     return name.isEmpty() ? nullptr : window->findChild<Widget*>(name);
+}
+
+// The label left of a box in its panel's grid layout ("离职"), or null.
+QLabel* labelLeftOf(QWidget* box)
+{
+    QWidget* panel = box ? box->parentWidget() : nullptr;
+    auto* grid = panel ? qobject_cast<QGridLayout*>(panel->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(box) : -1;
+    if (index < 0)
+        return nullptr;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+    return left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
 }
 
 } // namespace
@@ -119,6 +134,14 @@ void TRecordWindow::bind(const RecordControls& controls)
     });
     if (c_.picker)
         connect(c_.picker, &widgets::PickerBox::buttonClicked, this, &TRecordWindow::PickerClick);
+    // Enter in the search box searches. No button takes Enter: a dialog
+    // makes its first auto-default button ("载入图片") the default one, and
+    // Enter in any box would press it.
+    connect(c_.search, &QLineEdit::returnPressed, this, &TRecordWindow::QueryClick);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     // Double-clicks: the search box and the filter reset the list, the
     // picture opens the stored file.
@@ -422,6 +445,10 @@ void TRecordWindow::SaveClick()
         leaveEditMode();
         return;
     }
+    // A date or an amount the column cannot hold is refused before anything
+    // is asked, with everything typed left in place.
+    if (!boxesStorable())
+        return;
     // 3. The first question.
     if (!confirm(AskSave)) {
         leaveEditMode();
@@ -484,16 +511,63 @@ void TRecordWindow::SaveClick()
 
 void TRecordWindow::afterPost(const db::RowEditor&) {}
 
+QString TRecordWindow::fieldLabel(const FieldBox& box) const
+{
+    if (QLabel* label = labelLeftOf(box.widget()))
+        return label->text().trimmed();
+    for (const widgets::GridColumn& column : config_.columns) {
+        if (column.field.compare(box.field.column, Qt::CaseInsensitive) == 0)
+            return column.caption;
+    }
+    return box.field.column;
+}
+
+bool TRecordWindow::boxesStorable() const
+{
+    for (const FieldBox& box : boxes_) {
+        if (!box.edit)
+            continue;
+        QString refusal;
+        if (box.field.kind == FieldKind::Date && !widgets::dateAcceptable(box.edit->text()))
+            refusal = QStringLiteral("日期无效,请按 yyyy-MM-dd 输入!");
+        else if (box.field.kind == FieldKind::Money)
+            refusal = widgets::moneyRefusal(box.edit->text(),
+                                            mode_ == RecordMode::Insert ? QVariant() : current(box.field.column));
+        if (refusal.isEmpty())
+            continue;
+        info(fieldLabel(box) + QStringLiteral(": ") + refusal);
+        box.edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TRecordWindow::CancelClick()
+{
+    discardEdits();
+}
+
+bool TRecordWindow::discardEdits()
 {
     if (mode_ != RecordMode::Insert && !rowEdited_ && !changedBeyondBoundFields()) {
         leaveEditMode();
+        return true;
+    }
+    if (!confirm(QStringLiteral("放弃保存数据吗?")))
+        return false;
+    leaveEditMode();
+    cancelChanges();
+    return true;
+}
+
+// Every way of closing comes here: "退出", the title bar's close button
+// (through closeEvent) and Esc. A record being typed is not thrown away
+// without the question "放弃" asks; Cancel keeps the window open as it was.
+void TRecordWindow::reject()
+{
+    if (mode_ != RecordMode::Browse && !discardEdits())
         return;
-    }
-    if (confirm(QStringLiteral("放弃保存数据吗?"))) {
-        leaveEditMode();
-        cancelChanges();
-    }
+    QDialog::reject();
 }
 
 void TRecordWindow::DeleteClick()

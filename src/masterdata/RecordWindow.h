@@ -123,6 +123,9 @@ public:
     void PictureDblClick();
     void PickerClick();
 
+    // Closing in insert or edit mode asks as "放弃" does first.
+    void reject() override;
+
 protected:
     TRecordWindow(RecordWindowConfig config, QWidget* parent);
 
@@ -153,6 +156,9 @@ private:
     void applyMask();
     void setMode(RecordMode mode);
     void leaveEditMode();
+    // "放弃": leaves insert or edit mode, asking first when something was
+    // typed; false when the user chose to go on editing.
+    bool discardEdits();
     // Shows the current row's bound values at once, and restarts the timer
     // that loads the plain boxes and the picture.
     void rowChanged();
@@ -185,6 +191,12 @@ private:
         void setText(const QString& text) const;
         void clear() const;
     };
+
+    // The label of a box on the form ("离职"), for messages about it.
+    QString fieldLabel(const FieldBox& box) const;
+    // Every date and money box holds what its column can store; else says
+    // which box does not, puts the cursor there and returns false.
+    bool boxesStorable() const;
 
     RecordWindowConfig config_;
     RecordStore store_;

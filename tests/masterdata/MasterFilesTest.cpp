@@ -6,6 +6,7 @@
 
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
+#include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "widgets/PickerBox.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -116,6 +118,23 @@ protected:
         return conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, codeColumn), {code});
     }
 };
+
+// The four record windows, for what they all do alike.
+struct AnyWindow {
+    const char* name;
+    std::function<std::unique_ptr<TRecordWindow>()> make;
+};
+
+const std::vector<AnyWindow>& allWindows()
+{
+    static const std::vector<AnyWindow> windows{
+        {"staff", [] { return std::make_unique<TStaffFileForm1>(); }},
+        {"customer", [] { return std::make_unique<TCustomerFileForm1>(); }},
+        {"product", [] { return std::make_unique<TProductFileForm1>(); }},
+        {"supplier", [] { return std::make_unique<TSupplierFileForm1>(); }},
+    };
+    return windows;
+}
 
 // Customers obey the visibility condition; products and suppliers do not.
 // A customer whose chain copy is empty or null (its staff member has no
@@ -383,6 +402,59 @@ TEST_P(MasterFilesTest, MoneyBoxesShowTwoDecimalsAndStoreFour)
     click("RzButton7");
 }
 
+// An amount the column cannot hold exactly is refused on "保存", naming the
+// box by its label, before anything is asked; nothing is stored and the
+// window stays in its mode with the text kept.
+TEST_P(MasterFilesTest, AmountThatDoesNotFitIsRefusedNamingTheBox)
+{
+    addProduct(QStringLiteral("P1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    const QString tooLarge = QStringLiteral("金额超出范围,绝对值须小于 100,000,000,000!");
+    struct Case {
+        const char* code; // a new one is inserted, P1 is edited
+        const char* box;
+        const char* typed;
+        const char* label;
+        QString refusal;
+    };
+    open(File::Product);
+    for (const Case& c : {Case{"P2", "DBEdit6", "99999999999999999999.5", "零售价", tooLarge},
+                          Case{"P3", "DBEdit7", "1234567890123456789", "成本价", tooLarge},
+                          Case{"P1", "DBEdit6", "100,000,000,000", "零售价", tooLarge},
+                          Case{"P1", "DBEdit7", "0.12345", "成本价", QStringLiteral("金额最多四位小数!")}}) {
+        SCOPED_TRACE(c.typed);
+        const QString code = QString::fromLatin1(c.code);
+        const bool inserting = code != QStringLiteral("P1");
+        if (inserting) {
+            fillNew(File::Product, code, code);
+        } else {
+            select(code);
+            click("RzButton3");
+        }
+        type(c.box, QString::fromLatin1(c.typed));
+        dialogs_->clear();
+        click("RzButton6");
+        ASSERT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.label) + QStringLiteral(": ") + c.refusal});
+        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+        EXPECT_EQ(window_->mode(), inserting ? RecordMode::Insert : RecordMode::Edit);
+        EXPECT_EQ(boxText(c.box), QString::fromLatin1(c.typed));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductFile WHERE proID = ? AND "
+                                       "(proRetailPrice IS NOT NULL OR proCosts IS NOT NULL)"),
+                        {code}),
+                  0);
+
+        // The largest amount that fits is stored exactly.
+        type(c.box, QStringLiteral("99999999999.9999"));
+        EXPECT_EQ(saveAnsweringOk(), QStringList{AskSave});
+        EXPECT_EQ(window_->mode(), RecordMode::Browse);
+        const QString column = QString::fromLatin1(c.box) == QStringLiteral("DBEdit6") ? QStringLiteral("proRetailPrice")
+                                                                                      : QStringLiteral("proCosts");
+        EXPECT_EQ(db::value::toCurrency(stored(QStringLiteral("ProductFile"), QStringLiteral("proID"), code, column)).raw(),
+                  999'999'999'999'999);
+        conn().execute(QStringLiteral("UPDATE ProductFile SET proRetailPrice = NULL, proCosts = NULL"));
+        open(File::Product);
+    }
+}
+
 // Each file's rights (B2x, B3x, B4x) and its masked values: the product
 // file hides the cost price behind "显/隐成本价".
 TEST_P(MasterFilesTest, RightsAndMasks)
@@ -445,6 +517,114 @@ TEST_P(MasterFilesTest, RequiredBoxes)
     fillNew(File::Product, QStringLiteral("R1"), QStringLiteral("名"));
     EXPECT_EQ(saveAnsweringOk(), QStringList{AskSave});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("R1")});
+}
+
+// Closing a window while a record is typed asks the question of "放弃"
+// first, however it is closed: Cancel keeps the window and everything typed,
+// OK throws the record away and closes.
+TEST_P(MasterFilesTest, ClosingWhileEditingAsksAsCancelDoes)
+{
+    const QString askCancel = QStringLiteral("放弃保存数据吗?");
+    struct Way {
+        const char* name;
+        std::function<void(TRecordWindow&)> close;
+    };
+    const std::vector<Way> ways{
+        {"退出", [](TRecordWindow& w) { clickIn(w, "RzButton8"); }},
+        {"close button", [](TRecordWindow& w) { w.close(); }},
+        {"Esc", [](TRecordWindow& w) { QTest::keyClick(child<QLineEdit>(w, "DBEdit2"), Qt::Key_Escape); }},
+    };
+    for (const AnyWindow& any : allWindows()) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(any.name) + " by " + way.name);
+            window_ = any.make();
+            window_->show();
+            settle();
+            click("RzButton4");
+            child<QLineEdit>(*window_, "RzEdit3")->setText(QStringLiteral("NEW"));
+            type("DBEdit2", QStringLiteral("typed"));
+            dialogs_->clear();
+            dialogs_->answer(false);
+            way.close(*window_);
+            ASSERT_EQ(dialogs_->texts(), QStringList{askCancel});
+            EXPECT_EQ(dialogs_->last().caption, QStringLiteral("确认框"));
+            EXPECT_TRUE(window_->isVisible());
+            EXPECT_EQ(window_->mode(), RecordMode::Insert);
+            EXPECT_EQ(boxText("DBEdit2"), QStringLiteral("typed"));
+            EXPECT_EQ(boxText("RzEdit3"), QStringLiteral("NEW"));
+
+            dialogs_->answer(true);
+            way.close(*window_);
+            EXPECT_EQ(dialogs_->texts(), (QStringList{askCancel, askCancel}));
+            EXPECT_FALSE(window_->isVisible());
+            EXPECT_EQ(window_->mode(), RecordMode::Browse);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'NEW'")
+                                .arg(window_->config().table, window_->config().codeColumn)),
+                      0);
+        }
+    }
+
+    // Editing a record: a typed change asks; untouched, the window just closes.
+    addProduct(QStringLiteral("P1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    open(File::Product);
+    click("RzButton3");
+    type("DBEdit8", QStringLiteral("备注"));
+    dialogs_->clear();
+    dialogs_->answer(false);
+    click("RzButton8");
+    EXPECT_EQ(dialogs_->texts(), QStringList{askCancel});
+    EXPECT_EQ(window_->mode(), RecordMode::Edit);
+    EXPECT_EQ(boxText("DBEdit8"), QStringLiteral("备注"));
+    dialogs_->answer(true);
+    click("RzButton7"); // 放弃
+    click("RzButton3");
+    dialogs_->clear();
+    click("RzButton8");
+    EXPECT_TRUE(dialogs_->texts().isEmpty());
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->mode(), RecordMode::Browse);
+    EXPECT_TRUE(db::value::isNull(stored(QStringLiteral("ProductFile"), QStringLiteral("proID"), QStringLiteral("P1"),
+                                         QStringLiteral("proRemarks"))));
+}
+
+// Enter in the search box searches and in the filter box does nothing more;
+// neither presses a button (the picture buttons open a file dialog).
+TEST_P(MasterFilesTest, EnterInSearchOrFilterBoxPressesNoButton)
+{
+    addStaff(QStringLiteral("X1"), QStringLiteral("甲"));
+    addCustomer(QStringLiteral("X1"), QStringLiteral("X1"), QVariant());
+    addProduct(QStringLiteral("X1"), QStringLiteral("牌"), QStringLiteral("甲"), QStringLiteral("大"));
+    addSupplier(QStringLiteral("X1"), QStringLiteral("甲"));
+    for (const AnyWindow& any : allWindows()) {
+        SCOPED_TRACE(any.name);
+        window_ = any.make();
+        window_->show();
+        settle();
+        ASSERT_EQ(listed(), QStringList{QStringLiteral("X1")});
+        for (QPushButton* button : window_->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->objectName().toStdString();
+        dialogs_->clear();
+        dialogs_->answerFile(QString()); // a pressed picture button would take it
+
+        auto* search = child<QLineEdit>(*window_, "RzEdit1");
+        search->setFocus();
+        search->setText(QStringLiteral("zzz"));
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_TRUE(listed().isEmpty()) << "searched";
+        search->setText(QString());
+        QTest::keyClick(search, Qt::Key_Enter);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("X1")});
+
+        QLineEdit* filter = child<QComboBox>(*window_, "RzComboBox1")->lineEdit();
+        ASSERT_NE(filter, nullptr);
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Return);
+
+        EXPECT_TRUE(dialogs_->shown().empty());
+        EXPECT_FALSE(dialogs_->scriptDone()) << "no file dialog was opened";
+        EXPECT_FALSE(window_->picturePending());
+        dialogs_->openFile(QString(), QString(), QString()); // use up the scripted file name
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(MasterFilesTest);

@@ -374,6 +374,52 @@ TEST_P(StaffFileTest, EditModeDisablesBrowsingAndColoursPanels)
     EXPECT_TRUE(child<QLineEdit>(*window_, "RzEdit3")->isEnabledTo(panel)) << "panel disabled, code box ready";
 }
 
+// An impossible date is refused on "保存", naming the box by its label,
+// before anything is asked; the window stays in its mode with the text kept.
+TEST_P(StaffFileTest, ImpossibleDateIsRefusedNamingTheBox)
+{
+    addStaff(QStringLiteral("S1"), QStringLiteral("张三"));
+    open();
+    struct Case {
+        bool inserting;
+        const char* box;
+        const char* typed;
+        const char* label;
+        const char* column;
+    };
+    for (const Case c : {Case{false, "DBEdit6", "2030-02-30", "离职", "staDimissionDate"},
+                         Case{true, "DBEdit5", "2024-13-01", "入职", "staInDate"}}) {
+        SCOPED_TRACE(c.box);
+        const QString code = c.inserting ? QStringLiteral("S2") : QStringLiteral("S1");
+        if (c.inserting) {
+            fillNew(code, QStringLiteral("李四"));
+        } else {
+            select(code);
+            click("RzButton3");
+        }
+        type(c.box, QString::fromLatin1(c.typed));
+        dialogs_->clear();
+        click("RzButton6");
+        ASSERT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.label) + QStringLiteral(": 日期无效,请按 yyyy-MM-dd 输入!")});
+        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+        EXPECT_EQ(window_->mode(), c.inserting ? RecordMode::Insert : RecordMode::Edit);
+        EXPECT_EQ(child<QLineEdit>(*window_, c.box)->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = ? AND %1 IS NOT NULL")
+                            .arg(QString::fromLatin1(c.column)),
+                        {code}),
+                  0);
+
+        // Mended, the record is saved.
+        type(c.box, QStringLiteral("2030-02-28"));
+        dialogs_->clear();
+        dialogs_->answer(true);
+        click("RzButton6");
+        EXPECT_EQ(dialogs_->texts(), QStringList{AskSave});
+        EXPECT_EQ(window_->mode(), RecordMode::Browse);
+        EXPECT_TRUE(staffValue(code, QString::fromLatin1(c.column)).toString().startsWith(QStringLiteral("2030-02-28")));
+    }
+}
+
 KX_INSTANTIATE_BOTH_KINDS(StaffFileTest);
 
 } // namespace
