@@ -182,6 +182,8 @@ void TRecordWindow::bind(const RecordControls& controls)
     ui::setBoxColour(c_.codeBox, ui::requiredColour());
     if (c_.picker)
         ui::setBoxColour(c_.picker->lineEdit(), ui::requiredColour());
+    // Outside edit mode the record stays readable, only not editable.
+    ui::setReadableWhenDisabled(c_.recordPanel);
     const QColor edit = ui::fromWindowsColour(session().editColour);
     for (QWidget* w : std::initializer_list<QWidget*>{c_.showPicture, c_.showMasked})
         ui::setPanelColour(w, edit);
