@@ -13,6 +13,11 @@
 
 TDataModule1* DataModule1 = nullptr;
 
+const QString TDataModule1::NotShopDatabaseMessage = QStringLiteral(
+    "所连接的数据库不是凯迅订单管理系统的数据库(没有所需的数据表)。\n"
+    "请用程序目录中的 kaixun-dbinit 创建数据库(例如: kaixun-dbinit --embedded kaixun.db),"
+    "或在\"访问配置\"中选择正确的数据库。");
+
 
 TDataModule1::TDataModule1(QObject* parent) : QObject(parent), ADOConnection1(kx::db::mainConnection())
 {
@@ -42,7 +47,28 @@ void TDataModule1::DataModuleCreate()
         ADOConnection1.close();
         kx::ui::dialogs().information(QStringLiteral("警告对话框"), QStringLiteral("与数据库服务器连接未成功,请重新配置"));
         ShowConfigDialog();
+        return;
     }
+    if (!IsShopDatabase()) {
+        kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
+        ShowConfigDialog();
+    }
+    // Settings chosen in the dialog must name a shop database too: the login
+    // would otherwise meet a missing table.
+    if (ADOConnection1.isOpen() && !IsShopDatabase())
+        kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
+}
+
+bool TDataModule1::IsShopDatabase()
+{
+    try {
+        if (kx::db::existingSchemaTables(ADOConnection1.get()).contains(QStringLiteral("Land")))
+            return true;
+    } catch (const std::exception&) {
+        // A file that cannot even be read is no shop database either.
+    }
+    ADOConnection1.close();
+    return false;
 }
 
 void TDataModule1::ReConnect()

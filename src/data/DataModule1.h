@@ -22,6 +22,10 @@ public:
     ~TDataModule1() override;
 
     void DataModuleCreate();
+    // Whether the open connection holds the shop's tables; closes it when
+    // not (a new empty file, another program's database).
+    bool IsShopDatabase();
+    static const QString NotShopDatabaseMessage;
     // Reopens the embedded database from the program folder; silent on
     // failure (the connection is then closed).
     void ReConnect();

@@ -1,6 +1,7 @@
 // Start-up end to end: settings file, connection, settings dialog, main window.
 
 #include "app/Startup.h"
+#include "data/DataModule1.h"
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
 #include "data/DatabaseSetup.h"
@@ -166,6 +167,62 @@ TEST_F(StartupTest, FailedConnectionShowsTheWarningAndTheDialogThenEndsWithAFail
         EXPECT_FALSE(db::mainConnection().isOpen());
         EXPECT_FALSE(QFileInfo::exists(dir_.file(QStringLiteral("absent.db"))));
     }
+}
+
+// A file that opens but holds no shop tables (a new empty file, another
+// program's database) is named as such, instead of the login meeting a
+// missing table.
+TEST_F(StartupTest, DatabaseWithoutTheShopTablesIsNamedThenTheDialogShown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StartupTest&)> makeFile;
+        std::function<void()> inDialog; // what the user does in the settings dialog
+    };
+    const auto otherProgramsDatabase = [this](StartupTest&) {
+        db::ConnectionParams p;
+        p.kind = db::Kind::Embedded;
+        p.file = dir_.file(QStringLiteral("other.db"));
+        p.createIfMissing = true;
+        db::openConnection(p)->execute(QStringLiteral("CREATE TABLE notes (id INTEGER)"));
+    };
+    const auto emptyFile = [this](StartupTest&) {
+        QFile f(dir_.file(QStringLiteral("other.db")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const auto reopenSame = [this] {
+        db::ConnectionParams p;
+        p.kind = db::Kind::Embedded;
+        p.file = dir_.file(QStringLiteral("other.db"));
+        db::mainConnection().open(p); // "测试" succeeds on the same wrong file
+    };
+    const Case cases[] = {
+        {"another program's database", otherProgramsDatabase, [] {}},
+        {"an empty file", emptyFile, [] {}},
+        {"the dialog keeps the wrong file", otherProgramsDatabase, reopenSame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir_.file(QStringLiteral("other.db")));
+        dialogs_->clear();
+        configShown_ = mainShown_ = 0;
+        c.makeFile(*this);
+        set("DataType", QStringLiteral("ACCESS"));
+        set("DbName", QStringLiteral("other.db"));
+        configAction_ = c.inDialog;
+
+        EXPECT_EQ(app::runStartup(exe()), EXIT_FAILURE);
+        ASSERT_GE(dialogs_->shown().size(), 1u);
+        for (const auto& shown : dialogs_->shown()) {
+            EXPECT_EQ(shown.caption, QStringLiteral("警告对话框"));
+            EXPECT_EQ(shown.text, TDataModule1::NotShopDatabaseMessage);
+        }
+        EXPECT_TRUE(dialogs_->last().text.contains(QStringLiteral("kaixun-dbinit")));
+        EXPECT_EQ(configShown_, 1);
+        EXPECT_EQ(mainShown_, 0);
+        EXPECT_FALSE(db::mainConnection().isOpen());
+    }
+    configAction_ = nullptr;
 }
 
 TEST_F(StartupTest, ConnectionMadeInTheDialogContinuesTheStart)
