@@ -124,6 +124,20 @@ protected:
         settle();
     }
 
+    // Types `typed` into `box` and presses "保存": the save is refused with
+    // "<label>: <reason>" ("提示框"), the window stays in `mode` and keeps
+    // the text.
+    void expectSaveRefused(const char* box, const QString& typed, const QString& refusal, masterdata::RecordMode mode)
+    {
+        type(box, typed);
+        dialogs_->clear();
+        click("RzButton6");
+        ASSERT_EQ(dialogs_->texts(), QStringList{refusal});
+        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+        EXPECT_EQ(window_->mode(), mode);
+        EXPECT_EQ(child<QLineEdit>(*window_, box)->text(), typed);
+    }
+
     std::unique_ptr<masterdata::TRecordWindow> window_;
 };
 

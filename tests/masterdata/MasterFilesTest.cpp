@@ -430,13 +430,8 @@ TEST_P(MasterFilesTest, AmountThatDoesNotFitIsRefusedNamingTheBox)
             select(code);
             click("RzButton3");
         }
-        type(c.box, QString::fromLatin1(c.typed));
-        dialogs_->clear();
-        click("RzButton6");
-        ASSERT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.label) + QStringLiteral(": ") + c.refusal});
-        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
-        EXPECT_EQ(window_->mode(), inserting ? RecordMode::Insert : RecordMode::Edit);
-        EXPECT_EQ(boxText(c.box), QString::fromLatin1(c.typed));
+        expectSaveRefused(c.box, QString::fromLatin1(c.typed), QString::fromUtf8(c.label) + QStringLiteral(": ") + c.refusal,
+                          inserting ? RecordMode::Insert : RecordMode::Edit);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ProductFile WHERE proID = ? AND "
                                        "(proRetailPrice IS NOT NULL OR proCosts IS NOT NULL)"),
                         {code}),

@@ -397,13 +397,9 @@ TEST_P(StaffFileTest, ImpossibleDateIsRefusedNamingTheBox)
             select(code);
             click("RzButton3");
         }
-        type(c.box, QString::fromLatin1(c.typed));
-        dialogs_->clear();
-        click("RzButton6");
-        ASSERT_EQ(dialogs_->texts(), QStringList{QString::fromUtf8(c.label) + QStringLiteral(": 日期无效,请按 yyyy-MM-dd 输入!")});
-        EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
-        EXPECT_EQ(window_->mode(), c.inserting ? RecordMode::Insert : RecordMode::Edit);
-        EXPECT_EQ(child<QLineEdit>(*window_, c.box)->text(), QString::fromLatin1(c.typed));
+        expectSaveRefused(c.box, QString::fromLatin1(c.typed),
+                          QString::fromUtf8(c.label) + QStringLiteral(": 日期无效,请按 yyyy-MM-dd 输入!"),
+                          c.inserting ? RecordMode::Insert : RecordMode::Edit);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = ? AND %1 IS NOT NULL")
                             .arg(QString::fromLatin1(c.column)),
                         {code}),
