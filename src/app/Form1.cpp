@@ -58,6 +58,9 @@ const QString VisitTableName = QStringLiteral("订单管理系统");
 
 } // namespace
 
+const QString TForm1::NoConnectionQuestion =
+    QStringLiteral("与数据库的连接已断开,程序无法继续工作。\n是否重新进行访问配置?(选择\"否\"将退出程序)");
+
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent),
       ui(std::make_unique<Ui::TForm1>()),
@@ -239,8 +242,18 @@ void TForm1::N3Click()
 
 void TForm1::N4Click()
 {
-    if (DataModule1)
+    if (!DataModule1)
+        return;
+    DataModule1->ShowConfigDialog();
+    // A failed "测试" leaves the program without its connection: say so and
+    // offer the dialog again or the end, as start-up does.
+    while (!db::mainConnection().isOpen()) {
+        if (!ui::dialogs().yesNo(QStringLiteral("确认框"), NoConnectionQuestion)) {
+            close();
+            return;
+        }
         DataModule1->ShowConfigDialog();
+    }
 }
 
 void TForm1::N9Click()

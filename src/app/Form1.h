@@ -44,6 +44,9 @@ public:
     // found in PATH; empty when there is none.
     static QString findCalculator();
 
+    // Asked when "访问配置" closes without a working connection.
+    static const QString NoConnectionQuestion;
+
 public slots:
     void FormShow();
     void Timer1Timer(); // server clock

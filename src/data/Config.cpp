@@ -99,6 +99,9 @@ void TConfig::RzButton1Click()
         return;
     }
     connection.close();
+    // Settings that failed their test are not offered for saving, even after
+    // an earlier test of other settings passed.
+    ui->RzButton2->setEnabled(false);
     kx::ui::dialogs().titled(error);
     kx::ui::dialogs().titled(QStringLiteral("测试失败!"));
 }

@@ -256,6 +256,39 @@ TEST_F(MainWindowTest, ExitItemsCloseTheWindow)
     }
 }
 
+// "访问配置" closed without a working connection (a failed "测试") leaves
+// the program unable to work: it asks to configure again or to end.
+TEST_F(MainWindowTest, AccessSettingsLeftWithoutAConnectionAskToConfigureAgainOrEnd)
+{
+    int settingsShown = 0;
+    ui::ScopedModalHandler modal([&](QWidget&) {
+        ++settingsShown; // closed as it was: no connection
+        return 0;
+    });
+    session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI")); // none: nothing to connect to
+    TDataModule1 module;
+    DataModule1 = &module;
+    ASSERT_FALSE(db::mainConnection().isOpen());
+    settingsShown = 0;
+    dialogs_->clear();
+
+    session().userCode = QStringLiteral("admin");
+    TForm1& form = open();
+    dialogs_->answer(true);  // configure again
+    dialogs_->answer(false); // then end
+    item("N4")->trigger();
+    DataModule1 = nullptr;
+
+    EXPECT_EQ(settingsShown, 2);
+    ASSERT_EQ(dialogs_->shown().size(), 2u);
+    for (const auto& shown : dialogs_->shown()) {
+        EXPECT_EQ(shown.kind, ui::ScriptedDialogs::Kind::YesNo);
+        EXPECT_EQ(shown.caption, QStringLiteral("确认框"));
+        EXPECT_EQ(shown.text, TForm1::NoConnectionQuestion);
+    }
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(MainWindowTest, ReloginStartsTheProgramAgainAndCloses)
 {
     session().rights = QStringLiteral(",A2,");

@@ -413,6 +413,21 @@ TEST_F(ConfigDialog, ServerTestOpensTheDatabaseAsTheProgramsConnection)
 
 // ---- 保存 ----------------------------------------------------------------
 
+TEST_F(ConfigDialog, AFailedTestTakesBackSave)
+{
+    EXPECT_TRUE(test::writeBytes(session().settingsPath, "[Database]\nDataType=ACCESS\n"));
+    createShopDatabase(appFile("kaixun.db"));
+    showDialog();
+    type("edtDbName", QStringLiteral("kaixun.db"));
+    type("edtPassword", QString());
+    click(button("RzButton1"));
+    ASSERT_TRUE(button("RzButton2")->isEnabled());
+    type("edtDbName", QStringLiteral("absent.db"));
+    click(button("RzButton1"));
+    EXPECT_EQ(titledTexts().last(), TestFailed);
+    EXPECT_FALSE(button("RzButton2")->isEnabled()) << "保存 of settings whose test failed";
+}
+
 TEST_F(ConfigDialog, SaveWritesTheBoxesAndKeepsTheRestOfTheFile)
 {
     EXPECT_TRUE(test::writeBytes(session().settingsPath,
