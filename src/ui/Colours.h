@@ -28,7 +28,12 @@ inline void setPanelColour(QWidget* widget, const QColor& colour)
     if (!widget)
         return;
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Window));
+    const QColor fill = colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Window);
+    palette.setColor(QPalette::Window, fill);
+    // Buttons (a check box) fill their background from the Button role.
+    if (widget->backgroundRole() != QPalette::Window)
+        palette.setColor(widget->backgroundRole(),
+                         colour.isValid() ? colour : QApplication::palette(widget).color(widget->backgroundRole()));
     widget->setPalette(palette);
     widget->setAutoFillBackground(colour.isValid());
 }

@@ -2,7 +2,10 @@
 
 #include "ui/Colours.h"
 
+#include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,6 +33,23 @@ TEST(Colours, DisabledBoxesKeepDarkTextOnTheirColour)
     }
     EXPECT_EQ(required->palette().color(QPalette::Disabled, QPalette::Base), requiredColour());
     EXPECT_FALSE(required->isEnabled()) << "readable, still not editable";
+}
+
+// A panel colour reaches a check box too, whose background comes from the
+// Button role, not the Window role.
+TEST(Colours, CheckBoxesTakeThePanelColour)
+{
+    QWidget panel;
+    panel.resize(200, 40);
+    auto* box = new QCheckBox(QStringLiteral("显/隐图片"), &panel);
+    const QColor edit(0xEF, 0xCD, 0xAB);
+    setPanelColour(box, edit);
+    panel.show();
+    for (const bool enabled : {true, false}) {
+        box->setEnabled(enabled);
+        const QImage image = panel.grab().toImage();
+        EXPECT_EQ(image.pixelColor(box->geometry().right() - 1, box->geometry().top() + 1), edit) << enabled;
+    }
 }
 
 } // namespace
