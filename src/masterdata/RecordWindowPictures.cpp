@@ -31,7 +31,10 @@ void showPixmap(QLabel* label, const QString& file)
         label->setText(QStringLiteral("暂无图片"));
         return;
     }
-    label->setPixmap(pixmap.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Scaled into the box inside its frame: a picture as large as the whole
+    // label would ask the layout for the frame's width more and move the
+    // record panel beside it.
+    label->setPixmap(pixmap.scaled(label->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 // Where a loaded picture is copied in the scratch folder; empty when the

@@ -200,10 +200,14 @@ TEST_P(StaffFileTest, PictureStoredTwiceKeepsOneAttachmentAndClearEmptiesIt)
     EXPECT_EQ(staffValue(QStringLiteral("S1"), QStringLiteral("staPhotoAddress")).toString(), second);
     EXPECT_FALSE(window_->picturePending());
 
-    // Shown when asked for.
+    // Shown when asked for, within the picture box: a picture that asks for
+    // more room than the box has moves the record panel beside it.
     child<QCheckBox>(*window_, "RzCheckBox1")->setChecked(true);
     settle();
-    EXPECT_FALSE(child<QLabel>(*window_, "Image1")->pixmap().isNull());
+    const QLabel* picture = child<QLabel>(*window_, "Image1");
+    EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_LE(picture->sizeHint().width(), picture->width());
+    EXPECT_LE(picture->sizeHint().height(), picture->height());
 
     dialogs_->clear();
     dialogs_->answer(true);
