@@ -8,6 +8,7 @@
 #include "db/Schema.h"
 #include "data/Session.h"
 #include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/Modal.h"
 
 
@@ -99,7 +100,9 @@ bool TDataModule1::IsDel(const QString& table, const QString& column, const QVar
 
 void TDataModule1::ShowConfigDialog()
 {
-    TConfig dialog;
+    // Over the main window once it is there, so the dialog is centred on it.
+    QWidget* main = kx::ui::mainWindow();
+    TConfig dialog(main && main->isVisible() ? main : nullptr);
     kx::ui::openModal(dialog);
 }
 

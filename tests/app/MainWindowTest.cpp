@@ -261,8 +261,10 @@ TEST_F(MainWindowTest, ExitItemsCloseTheWindow)
 TEST_F(MainWindowTest, AccessSettingsLeftWithoutAConnectionAskToConfigureAgainOrEnd)
 {
     int settingsShown = 0;
-    ui::ScopedModalHandler modal([&](QWidget&) {
+    QList<QWidget*> parents;
+    ui::ScopedModalHandler modal([&](QWidget& w) {
         ++settingsShown; // closed as it was: no connection
+        parents << w.parentWidget();
         return 0;
     });
     session().settingsPath = dir_.file(QStringLiteral("Kaixun.INI")); // none: nothing to connect to
@@ -270,6 +272,7 @@ TEST_F(MainWindowTest, AccessSettingsLeftWithoutAConnectionAskToConfigureAgainOr
     DataModule1 = &module;
     ASSERT_FALSE(db::mainConnection().isOpen());
     settingsShown = 0;
+    parents.clear();
     dialogs_->clear();
 
     session().userCode = QStringLiteral("admin");
@@ -280,6 +283,7 @@ TEST_F(MainWindowTest, AccessSettingsLeftWithoutAConnectionAskToConfigureAgainOr
     DataModule1 = nullptr;
 
     EXPECT_EQ(settingsShown, 2);
+    EXPECT_EQ(parents, (QList<QWidget*>{&form, &form})) << "centred on the main window";
     ASSERT_EQ(dialogs_->shown().size(), 2u);
     for (const auto& shown : dialogs_->shown()) {
         EXPECT_EQ(shown.kind, ui::ScriptedDialogs::Kind::YesNo);
