@@ -50,10 +50,10 @@ void TDataModule1::DataModuleCreate()
         ShowConfigDialog();
         return;
     }
-    if (!IsShopDatabase()) {
-        kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
-        ShowConfigDialog();
-    }
+    if (IsShopDatabase())
+        return;
+    kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
+    ShowConfigDialog();
     // Settings chosen in the dialog must name a shop database too: the login
     // would otherwise meet a missing table.
     if (ADOConnection1.isOpen() && !IsShopDatabase())
@@ -63,7 +63,7 @@ void TDataModule1::DataModuleCreate()
 bool TDataModule1::IsShopDatabase()
 {
     try {
-        if (kx::db::existingSchemaTables(ADOConnection1.get()).contains(QStringLiteral("Land")))
+        if (kx::db::holdsShopTables(ADOConnection1.get()))
             return true;
     } catch (const std::exception&) {
         // A file that cannot even be read is no shop database either.

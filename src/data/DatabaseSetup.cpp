@@ -30,6 +30,12 @@ QStringList existingSchemaTables(Connection& connection)
     return found;
 }
 
+bool holdsShopTables(Connection& connection)
+{
+    const QStringList tables = existingSchemaTables(connection);
+    return tables.contains(QStringLiteral("Land")) && tables.contains(QStringLiteral("StaffFile"));
+}
+
 void createSchema(Connection& connection)
 {
     Transaction tx(connection);

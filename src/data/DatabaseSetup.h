@@ -12,6 +12,10 @@ namespace kx::db {
 // The tables of the shop schema that already exist in the database.
 QStringList existingSchemaTables(Connection& connection);
 
+// Whether the database holds the shop's account tables (Land and
+// StaffFile): a new empty file or another program's database does not.
+bool holdsShopTables(Connection& connection);
+
 // Creates every table and index in one transaction. Raises DbError, naming
 // the tables, when any of them already exists.
 void createSchema(Connection& connection);

@@ -278,9 +278,9 @@ QByteArray excelBytes(const ExportTable& table)
     lxw_workbook_options options{};
     options.tmpdir = tmp.data();
     lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-    ExcelNumbers numbers;
     if (!book)
         fail(QStringLiteral("无法创建Excel工作簿"));
+    ExcelNumbers numbers;
 
     // workbook_close frees the workbook, so it runs on every path.
     bool closed = false;

@@ -27,16 +27,8 @@ public:
     // Date-times are stored as "yyyy-MM-dd HH:mm:ss" text; datetime() brings
     // shorter forms ("yyyy-MM-dd") to the same shape.
     QString textToDateTime(const QString& e) const override { return QStringLiteral("datetime(%1)").arg(e); }
-    QString limit(const QString& select, int rows) const override
-    {
-        return QStringLiteral("%1 LIMIT %2").arg(select).arg(rows);
-    }
     QString prefixCondition(const QString& c) const override { return c + QStringLiteral(" LIKE ?") + Escape; }
     QString containsCondition(const QString& c) const override { return QStringLiteral("instr(%1, ?) > 0").arg(c); }
-    QString quoteIdentifier(const QString& id) const override
-    {
-        return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    }
     QString lockTableForWritingSql(const QString&) const override { return {}; }
 
 protected:
@@ -79,18 +71,10 @@ public:
     {
         return QStringLiteral("CAST(%1 AS timestamp)").arg(e);
     }
-    QString limit(const QString& select, int rows) const override
-    {
-        return QStringLiteral("%1 LIMIT %2").arg(select).arg(rows);
-    }
     QString prefixCondition(const QString& c) const override { return c + QStringLiteral(" ILIKE ?") + Escape; }
     QString containsCondition(const QString& c) const override
     {
         return QStringLiteral("strpos(%1, CAST(? AS text)) > 0").arg(c);
-    }
-    QString quoteIdentifier(const QString& id) const override
-    {
-        return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     }
     // Read committed lets two transactions read the same maximum; SHARE ROW
     // EXCLUSIVE conflicts with itself and with every INSERT, UPDATE and DELETE.
@@ -119,6 +103,17 @@ QString Dialect::escapeLike(const QString& text)
         out += ch;
     }
     return out;
+}
+
+// Both kinds write LIMIT after the statement and quote names in double quotes.
+QString Dialect::limit(const QString& select, int rows) const
+{
+    return QStringLiteral("%1 LIMIT %2").arg(select).arg(rows);
+}
+
+QString Dialect::quoteIdentifier(const QString& identifier) const
+{
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 QString Dialect::money(const QString& expression, int decimals) const

@@ -32,7 +32,7 @@ public:
     virtual QString textToDateTime(const QString& expression) const = 0;
 
     // `select` limited to its first `rows` rows.
-    virtual QString limit(const QString& select, int rows) const = 0;
+    QString limit(const QString& select, int rows) const;
 
     // Case-insensitive "column starts with ?" condition; bind the value
     // through likePrefix().
@@ -42,7 +42,7 @@ public:
     // meaning. Used for the staff-chain visibility test.
     virtual QString containsCondition(const QString& column) const = 0;
 
-    virtual QString quoteIdentifier(const QString& identifier) const = 0;
+    QString quoteIdentifier(const QString& identifier) const;
 
     // `expression` (money arithmetic: sums, differences, a + b - c) rounded
     // half away from zero to the four decimals of a money column, or to the

@@ -28,12 +28,9 @@ inline void setPanelColour(QWidget* widget, const QColor& colour)
     if (!widget)
         return;
     QPalette palette = widget->palette();
-    const QColor fill = colour.isValid() ? colour : QApplication::palette(widget).color(QPalette::Window);
-    palette.setColor(QPalette::Window, fill);
     // Buttons (a check box) fill their background from the Button role.
-    if (widget->backgroundRole() != QPalette::Window)
-        palette.setColor(widget->backgroundRole(),
-                         colour.isValid() ? colour : QApplication::palette(widget).color(widget->backgroundRole()));
+    for (const QPalette::ColorRole role : {QPalette::Window, widget->backgroundRole()})
+        palette.setColor(role, colour.isValid() ? colour : QApplication::palette(widget).color(role));
     widget->setPalette(palette);
     widget->setAutoFillBackground(colour.isValid());
 }

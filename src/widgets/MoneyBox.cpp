@@ -26,6 +26,13 @@ namespace {
 // Ten-thousandths of 10^11, the first amount refused.
 constexpr std::int64_t MoneyLimit = std::int64_t{100'000'000'000} * Currency::Scale;
 
+// The box still shows the stored amount as it was put there: it keeps the
+// stored value, all four decimals of it.
+bool showsStored(const QString& text, const QVariant& stored)
+{
+    return !db::value::isNull(stored) && text == moneyText(stored);
+}
+
 } // namespace
 
 QString moneyRefusal(const QString& text, const QVariant& stored)
@@ -36,7 +43,7 @@ QString moneyRefusal(const QString& text, const QVariant& stored)
     static const QRegularExpression noDigits(QStringLiteral("^[+-]?\\.?$"));
     if (noDigits.match(plain).hasMatch())
         return {};
-    if (!db::value::isNull(stored) && text == moneyText(stored))
+    if (showsStored(text, stored))
         return {};
 
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?$"));
@@ -68,7 +75,7 @@ QVariant moneyToStore(const QString& text, const QVariant& stored)
 {
     if (text.trimmed().isEmpty())
         return {};
-    if (!db::value::isNull(stored) && text == moneyText(stored))
+    if (showsStored(text, stored))
         return QVariant::fromValue(db::value::toCurrency(stored));
     const std::optional<Currency> typed = Currency::parse(text);
     return typed ? QVariant::fromValue(*typed) : QVariant();

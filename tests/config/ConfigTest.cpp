@@ -136,6 +136,18 @@ protected:
     {
         return IniReadString(session().settingsPath, QStringLiteral("Database"), QString::fromLatin1(key));
     }
+    // Shows the dialog and passes "测试" on the embedded shop file
+    // kaixun.db, its name typed as `typedName`.
+    void passEmbeddedTest(const QString& typedName)
+    {
+        createShopDatabase(appFile("kaixun.db"));
+        showDialog();
+        type("edtDbName", typedName);
+        type("edtPassword", QString());
+        click(button("RzButton1"));
+        ASSERT_TRUE(button("RzButton2")->isEnabled());
+    }
+
     void showDialog()
     {
         dlg.show();
@@ -416,12 +428,7 @@ TEST_F(ConfigDialog, ServerTestOpensTheDatabaseAsTheProgramsConnection)
 TEST_F(ConfigDialog, AFailedTestTakesBackSave)
 {
     EXPECT_TRUE(test::writeBytes(session().settingsPath, "[Database]\nDataType=ACCESS\n"));
-    createShopDatabase(appFile("kaixun.db"));
-    showDialog();
-    type("edtDbName", QStringLiteral("kaixun.db"));
-    type("edtPassword", QString());
-    click(button("RzButton1"));
-    ASSERT_TRUE(button("RzButton2")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(passEmbeddedTest(QStringLiteral("kaixun.db")));
     type("edtDbName", QStringLiteral("absent.db"));
     click(button("RzButton1"));
     EXPECT_EQ(titledTexts().last(), TestFailed);
@@ -435,12 +442,7 @@ TEST_F(ConfigDialog, SaveWritesTheBoxesAndKeepsTheRestOfTheFile)
                 + "\npassword=" + CryptText(QStringLiteral("旧"), Encipher)
                 + "\nDataType=ACCESS\nTimeout=30\n\n[TaiTou]\n采购单抬头=凯迅\n")
                    .toUtf8()));
-    createShopDatabase(appFile("kaixun.db"));
-    showDialog();
-    type("edtDbName", QStringLiteral(" kaixun.db "));
-    type("edtPassword", QString());
-    click(button("RzButton1"));
-    ASSERT_TRUE(button("RzButton2")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(passEmbeddedTest(QStringLiteral(" kaixun.db ")));
 
     click(radio("RzRadioButton1"));
     type("edtServer", QStringLiteral("db.example"));

@@ -200,11 +200,9 @@ int runAdminReset(const DbInitOptions& options, const Confirm& confirm, QString*
             *message = QStringLiteral("There is no database file %1; nothing was changed.").arg(params.file);
             return 1;
         }
-        db::ConnectionParams open = params;
-        open.createIfMissing = false;
-        auto connection = db::openConnection(open);
-        const QStringList tables = db::existingSchemaTables(*connection);
-        if (!tables.contains(QStringLiteral("Land")) || !tables.contains(QStringLiteral("StaffFile"))) {
+        // The file was there a moment ago, so nothing is created here.
+        auto connection = db::openConnection(params);
+        if (!db::holdsShopTables(*connection)) {
             *message = QStringLiteral("%1 is not a Kaixun database (it has no account tables); nothing was changed.")
                            .arg(name);
             return 1;
