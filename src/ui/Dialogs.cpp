@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace kx::ui {
@@ -26,6 +27,9 @@ QWidget* parentWindow()
     QWidget* main = mainWindow();
     return main && main->isVisible() ? main : nullptr;
 }
+
+// What a title bar takes beside its text: the window manager's buttons and margins.
+constexpr int TitleBarButtonsWidth = 120;
 
 // The captions the program's message boxes give their buttons.
 const QString& buttonCaption(QMessageBox::StandardButton button)
@@ -46,6 +50,17 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& capti
     QMessageBox box(icon, caption, text, buttons, parentWindow());
     for (QAbstractButton* button : box.buttons())
         button->setText(buttonCaption(box.standardButton(button)));
+    // A box as narrow as a short text ("测试通过!") leaves the window manager
+    // too little title bar for its caption. QMessageBox ignores a minimum
+    // width, so a spacer in its layout holds it open.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QString title = caption == Dialogs::applicationTitle()
+                                  ? caption
+                                  : caption + QStringLiteral(" — ") + Dialogs::applicationTitle();
+        const int width = box.fontMetrics().horizontalAdvance(title) + TitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.setDefaultButton(byDefault);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

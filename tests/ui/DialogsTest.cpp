@@ -373,8 +373,12 @@ TEST(DesktopDialogs, ButtonsAreChineseAndTheBoxBelongsToTheActiveWindow)
         QApplication::setActiveWindow(&window);
         QStringList buttons;
         QWidget* parent = nullptr;
+        bool titleFits = false;
         onNextModal([&](QWidget* modal) {
             parent = modal->parentWidget();
+            // A short text must not leave the caption too little title bar.
+            const QString title = modal->windowTitle() + QStringLiteral(" — ") + Dialogs::applicationTitle();
+            titleFits = modal->width() > modal->fontMetrics().horizontalAdvance(title);
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 for (QAbstractButton* button : box->buttons())
                     buttons << button->text();
@@ -387,6 +391,7 @@ TEST(DesktopDialogs, ButtonsAreChineseAndTheBoxBelongsToTheActiveWindow)
         expected.sort();
         EXPECT_EQ(buttons, expected);
         EXPECT_EQ(parent, &window);
+        EXPECT_TRUE(titleFits);
     }
     Dialogs::install(std::move(previous));
 }
