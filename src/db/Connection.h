@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 namespace kx::db {
 
@@ -56,6 +57,19 @@ public:
     virtual qint64 execute(const QString& sql, const Params& params = {}) = 0;
     // Runs an INSERT and returns the generated value of `keyColumn`.
     virtual qint64 insert(const QString& sql, const Params& params, const QString& keyColumn) = 0;
+    // Runs a statement whose first column is a whole number and appends each
+    // row's value to `keys` (null reads as 0) without materialising rows:
+    // the key lists of long lists.
+    virtual void queryKeys(const QString& sql, const Params& params, std::vector<qint64>& keys) = 0;
+
+    // Makes the statement this connection is running fail soon (SqlError).
+    // The one call that is safe from another thread; without a running
+    // statement it does nothing.
+    virtual void interrupt() = 0;
+    // A second connection to the same database with the same settings, for
+    // work on another thread; null when the database cannot be shared.
+    // Raises ConnectionError when the database cannot be opened again.
+    virtual std::unique_ptr<Connection> openAnother() const = 0;
 
     // Transactions nest: inner levels are savepoints. Prefer the Transaction
     // guard to calling these directly. A failing outermost commit() rolls the

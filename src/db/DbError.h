@@ -48,6 +48,13 @@ public:
                || sqlState_ == QLatin1String("1555");
     }
 
+    // Connection::interrupt() stopped the statement (SQLITE_INTERRUPT,
+    // PostgreSQL query_canceled).
+    bool isInterrupted() const
+    {
+        return sqlState_ == QLatin1String("9") || sqlState_ == QLatin1String("57014");
+    }
+
 private:
     QString statement_;
     QString sqlState_;

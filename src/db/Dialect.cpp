@@ -116,6 +116,11 @@ QString Dialect::quoteIdentifier(const QString& identifier) const
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+QString Dialect::codePointOrder(const QString& expression) const
+{
+    return kind() == Kind::Server ? expression + QStringLiteral(" COLLATE \"C\"") : expression;
+}
+
 QString Dialect::money(const QString& expression, int decimals) const
 {
     return roundMoney(expression, std::clamp(decimals, 0, 4));

@@ -43,6 +43,10 @@ public:
     virtual QString containsCondition(const QString& column) const = 0;
 
     QString quoteIdentifier(const QString& identifier) const;
+    // `expression` (text) as an ORDER BY term that orders by the characters'
+    // code points, as the embedded kind always does; the server would
+    // otherwise follow its database's collation.
+    QString codePointOrder(const QString& expression) const;
 
     // `expression` (money arithmetic: sums, differences, a + b - c) rounded
     // half away from zero to the four decimals of a money column, or to the

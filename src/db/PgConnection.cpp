@@ -71,7 +71,7 @@ Oid parameterType(const QVariant& v)
 
 class PgConnection final : public Connection {
 public:
-    explicit PgConnection(const ConnectionParams& params) { open(params); }
+    explicit PgConnection(const ConnectionParams& params) : params_(params) { open(params); }
     ~PgConnection() override { close(); }
 
     Kind kind() const override { return Kind::Server; }
@@ -80,6 +80,10 @@ public:
 
     void close() override
     {
+        if (cancel_) {
+            PQfreeCancel(cancel_);
+            cancel_ = nullptr;
+        }
         if (conn_) {
             PQfinish(conn_);
             conn_ = nullptr;
@@ -124,6 +128,45 @@ public:
             return 0;
         return QByteArray(PQgetvalue(res.get(), 0, 0)).toLongLong();
     }
+
+    void queryKeys(const QString& sql, const Params& params, std::vector<qint64>& keys) override
+    {
+        // A cursor hands the keys over in batches, so neither side holds
+        // the whole list as text; outside a transaction it needs its own.
+        const bool own = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        if (own)
+            run(QStringLiteral("BEGIN READ ONLY"), {});
+        try {
+            run(QStringLiteral("DECLARE kx_keys NO SCROLL CURSOR FOR ") + sql, params);
+            for (;;) {
+                ResultPtr res = run(QStringLiteral("FETCH FORWARD 50000 FROM kx_keys"), {});
+                const int count = PQntuples(res.get());
+                for (int r = 0; r < count; ++r)
+                    keys.push_back(PQgetisnull(res.get(), r, 0) ? 0 : QByteArray(PQgetvalue(res.get(), r, 0)).toLongLong());
+                if (count < 50000)
+                    break;
+            }
+            run(QStringLiteral("CLOSE kx_keys"), {});
+            if (own)
+                run(QStringLiteral("COMMIT"), {});
+        } catch (...) {
+            if (own && conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+                PQclear(PQexec(conn_, "ROLLBACK"));
+            throw;
+        }
+    }
+
+    void interrupt() override
+    {
+        // PQcancel on an object made by the owning thread is the documented
+        // way to cancel from another thread.
+        if (cancel_) {
+            char message[256];
+            PQcancel(cancel_, message, sizeof message);
+        }
+    }
+
+    std::unique_ptr<Connection> openAnother() const override { return std::make_unique<PgConnection>(params_); }
 
 protected:
     void beginTop(bool) override { execute(QStringLiteral("BEGIN"), {}); }
@@ -175,6 +218,7 @@ private:
             throw ConnectionError(QStringLiteral("无法连接数据库服务器: %1").arg(msg));
         }
         PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+        cancel_ = PQgetCancel(conn_);
     }
 
     ResultPtr run(const QString& sql, const Params& params)
@@ -280,7 +324,9 @@ private:
         }
     }
 
+    ConnectionParams params_; // for openAnother()
     PGconn* conn_ = nullptr;
+    PGcancel* cancel_ = nullptr;
 };
 
 } // namespace

@@ -34,7 +34,11 @@ private:
 
 class SqlCipherConnection final : public Connection {
 public:
-    explicit SqlCipherConnection(const ConnectionParams& params) { open(params); }
+    explicit SqlCipherConnection(const ConnectionParams& params) : params_(params)
+    {
+        params_.createIfMissing = false;
+        open(params);
+    }
     ~SqlCipherConnection() override { close(); }
 
     Kind kind() const override { return Kind::Embedded; }
@@ -123,6 +127,37 @@ public:
     {
         execute(sql, params);
         return sqlite3_last_insert_rowid(db_);
+    }
+
+    void queryKeys(const QString& sql, const Params& params, std::vector<qint64>& keys) override
+    {
+        requireOpen(sql);
+        const QByteArray utf8 = sql.toUtf8();
+        const char* tail = nullptr;
+        Statement st(db_, utf8.constData(), utf8.size(), &tail, sql);
+        if (st.empty())
+            return;
+        bind(st.get(), params, sql);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st.get(), 0));
+        if (rc != SQLITE_DONE)
+            fail(sql);
+    }
+
+    void interrupt() override
+    {
+        // sqlite3_interrupt is documented as safe from any thread while the
+        // connection is open; db_ only changes on the owning thread.
+        if (db_)
+            sqlite3_interrupt(db_);
+    }
+
+    std::unique_ptr<Connection> openAnother() const override
+    {
+        if (params_.file.isEmpty() || params_.file.startsWith(QLatin1Char(':')))
+            return nullptr;
+        return std::make_unique<SqlCipherConnection>(params_);
     }
 
 protected:
@@ -286,6 +321,7 @@ private:
         }
     }
 
+    ConnectionParams params_; // for openAnother()
     sqlite3* db_ = nullptr;
 };
 
