@@ -17,10 +17,11 @@ namespace {
 // visibility condition tests the customer's own copy of the chain.
 ProfileConfig customerProfile()
 {
-    return {QStringLiteral("SELECT c.*, s.staName FROM CustomerFile c LEFT JOIN StaffFile s ON s.staID = c.cus_staID"),
+    return {QStringLiteral("c.*, s.staName"),
+            QStringLiteral("CustomerFile c LEFT JOIN StaffFile s ON s.staID = c.cus_staID"),
             QStringLiteral("c.AllLeaderVsSelfCode"),
             QStringLiteral("c.cusNameAbbreviation"),
-            QStringLiteral("c.ID DESC"),
+            true, // newest first
             QStringLiteral("cusID"),
             QStringLiteral("cusName"),
             QString(),

@@ -11,10 +11,11 @@ namespace {
 
 ProfileConfig productProfile()
 {
-    return {QStringLiteral("SELECT * FROM ProductFile"),
+    return {QStringLiteral("*"),
+            QStringLiteral("ProductFile"),
             QString(), // products are seen by everyone
             QStringLiteral("proNameAbbreviation"),
-            QStringLiteral("ID"),
+            false,
             QStringLiteral("proID"),
             QStringLiteral("proName"),
             QString(),

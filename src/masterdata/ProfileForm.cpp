@@ -43,11 +43,13 @@ int TProfileForm::load(const QString& search)
         where << connection.dialect().prefixCondition(config_.searchColumn);
         params << db::Dialect::likePrefix(search);
     }
-    QString sql = config_.select;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + config_.orderBy;
-    c_.grid->setResultSet(connection.query(sql, params));
+    db::ListStatement statement;
+    statement.columns = config_.selectList;
+    statement.from = config_.from;
+    statement.where = where.join(QStringLiteral(" AND "));
+    statement.params = params;
+    statement.keyDescending = config_.newestFirst;
+    c_.grid->setStatement(connection, statement);
     return c_.grid->rowCount();
 }
 
@@ -55,11 +57,7 @@ bool TProfileForm::locate(const QString& code)
 {
     if (code.isEmpty())
         return false;
-    db::ResultSet rs = c_.grid->resultSet();
-    if (!rs.locate(config_.codeColumn, code))
-        return false;
-    c_.grid->setCurrentRow(rs.position());
-    return true;
+    return c_.grid->locate(config_.codeColumn, code);
 }
 
 void TProfileForm::QueryClick()
@@ -73,14 +71,13 @@ void TProfileForm::OkClick()
     const int row = c_.grid->currentRow();
     answer_ = {};
     if (row >= 0) {
-        const db::ResultSet& rs = c_.grid->resultSet();
         const auto text = [&](const QString& column) {
-            return column.isEmpty() ? QString() : db::value::toText(rs.valueAt(row, column));
+            return column.isEmpty() ? QString() : db::value::toText(c_.grid->value(row, column));
         };
         answer_.kind = PickerResult::Kind::Chosen;
         answer_.record = {text(config_.codeColumn), text(config_.nameColumn), text(config_.abbreviationColumn),
                           config_.priceColumn.isEmpty() ? Currency()
-                                                        : db::value::toCurrency(rs.valueAt(row, config_.priceColumn))};
+                                                        : db::value::toCurrency(c_.grid->value(row, config_.priceColumn))};
     }
     accept();
 }

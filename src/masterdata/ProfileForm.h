@@ -14,10 +14,11 @@ namespace kx::masterdata {
 
 // Everything in which the four pickers differ.
 struct ProfileConfig {
-    QString select;          // "SELECT ... FROM ..." without WHERE and ORDER BY
+    QString selectList;      // the select list
+    QString from;            // the table or joins
     QString chainColumn;     // the visibility condition's column; empty = everyone sees every row
     QString searchColumn;    // the short name the search box matches
-    QString orderBy;         // "ID" or "ID DESC"
+    bool newestFirst = false; // ordered by ID, descending
     // The columns of the chosen record; empty = not part of the answer.
     QString codeColumn;
     QString nameColumn;
@@ -58,7 +59,8 @@ protected:
     TProfileForm(ProfileConfig config, QWidget* parent);
     // Wires the controls and loads the list.
     void bind(const ProfileControls& controls);
-    // Loads the list; `search` empty = every row. Returns the row count.
+    // Loads the list; `search` empty = every row. Returns the rows shown
+    // at once (every row of a list shorter than a page).
     int load(const QString& search = {});
     // Places the cursor on the row whose code is `code`; false when absent.
     bool locate(const QString& code);

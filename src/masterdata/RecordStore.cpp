@@ -6,7 +6,7 @@
 
 namespace kx::masterdata {
 
-db::ResultSet RecordStore::list(const ListRequest& request) const
+db::ListStatement RecordStore::listStatement(const ListRequest& request) const
 {
     db::Connection& connection = connection_;
     const db::Dialect& dialect = connection.dialect();
@@ -34,11 +34,11 @@ db::ResultSet RecordStore::list(const ListRequest& request) const
             where << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(config_.filterColumn);
         }
     }
-    QString sql = QStringLiteral("SELECT * FROM %1").arg(config_.table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ID");
-    return connection.query(sql, params);
+    db::ListStatement statement;
+    statement.from = config_.table;
+    statement.where = where.join(QStringLiteral(" AND "));
+    statement.params = params;
+    return statement;
 }
 
 QStringList RecordStore::distinctValues(const QString& column) const

@@ -2,6 +2,7 @@
 
 #include "data/Session.h"
 #include "db/Connection.h"
+#include "db/ListStatement.h"
 #include "masterdata/RecordWindowConfig.h"
 
 #include <QMap>
@@ -29,7 +30,8 @@ public:
 
     // The list, ordered by ID: the file's rows without the reserved record,
     // within the user's visibility when the file obeys it.
-    db::ResultSet list(const ListRequest& request = {}) const;
+    db::ListStatement listStatement(const ListRequest& request = {}) const;
+    db::Connection& connection() const { return connection_; }
     // The distinct stored values of a column, the empty one included when
     // rows lack a value (it then comes first).
     QStringList distinctValues(const QString& column) const;

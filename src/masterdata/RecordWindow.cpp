@@ -288,10 +288,9 @@ void TRecordWindow::leaveEditMode()
 QVariant TRecordWindow::current(const QString& column) const
 {
     const int row = c_.grid->currentRow();
-    const db::ResultSet& rs = c_.grid->resultSet();
-    if (row < 0 || !rs.hasColumn(column))
+    if (row < 0)
         return {};
-    return rs.valueAt(row, column);
+    return c_.grid->value(row, column);
 }
 
 void TRecordWindow::rowChanged()
@@ -335,14 +334,16 @@ QString TRecordWindow::pickerName(const QString& code) const
 
 void TRecordWindow::reload(const ListRequest& request, const QVariant& keepId)
 {
+    std::optional<qint64> keep;
+    if (keepId.isValid())
+        keep = db::value::toInt64(keepId);
+    // The same list read again keeps its rows and scroll range while the
+    // new keys are read; another request is a new list.
+    if (c_.grid->pagedList() && request.kind == lastRequest_.kind && request.text == lastRequest_.text)
+        c_.grid->refresh(keep);
+    else
+        c_.grid->setStatement(store_.connection(), store_.listStatement(request), keep);
     lastRequest_ = request;
-    db::ResultSet rs = store_.list(request);
-    if (keepId.isValid() && !rs.locate(QStringLiteral("ID"), keepId))
-        rs.first();
-    const int row = rs.position();
-    c_.grid->setResultSet(rs);
-    if (keepId.isValid() && row >= 0)
-        c_.grid->setCurrentRow(row);
     // The rows are new even where the cursor stayed on the same index.
     rowChanged();
 }

@@ -8,10 +8,11 @@ namespace {
 
 ProfileConfig staffProfile()
 {
-    return {QStringLiteral("SELECT * FROM StaffFile"),
+    return {QStringLiteral("*"),
+            QStringLiteral("StaffFile"),
             QStringLiteral("AllLeaderVsSelfCode"),
             QStringLiteral("staNameAbbreviation"),
-            QStringLiteral("ID"),
+            false,
             QStringLiteral("staID"),
             QStringLiteral("staName"),
             QStringLiteral("staNameAbbreviation"),

@@ -8,10 +8,11 @@ namespace {
 
 ProfileConfig supplierProfile()
 {
-    return {QStringLiteral("SELECT * FROM SupplierFile"),
+    return {QStringLiteral("*"),
+            QStringLiteral("SupplierFile"),
             QString(), // suppliers are seen by everyone
             QStringLiteral("supNameAbbreviation"),
-            QStringLiteral("ID"),
+            false,
             QStringLiteral("supID"),
             QStringLiteral("supName"),
             QString(),

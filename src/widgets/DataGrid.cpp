@@ -2,12 +2,28 @@
 
 #include "widgets/DataGridModel.h"
 
+#include "db/Schema.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 
 namespace kx::widgets {
+namespace {
+
+// Whether a column holds text, for ordering it by code point on both kinds:
+// the schema knows the table columns; a computed one is judged by a value.
+bool isTextColumn(const QString& field, const QVariant& sample)
+{
+    for (const db::TableDef& table : db::schemaTables()) {
+        if (const db::ColumnDef* column = table.column(field))
+            return column->isText();
+    }
+    return sample.metaType().id() == QMetaType::QString;
+}
+
+} // namespace
 
 // The band under the rows: one text per summarised column, drawn at the
 // column's place so it follows resizing and horizontal scrolling.
@@ -62,6 +78,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(std::make_uniqu
     connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, repaintFooter);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, repaintFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, repaintFooter);
+    // A list of a million rows: every row is one line high, so the view
+    // never measures rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumn);
 }
 
 DataGrid::~DataGrid()
@@ -113,6 +133,9 @@ void DataGrid::setResultSet(const db::ResultSet& rs)
     reloading_ = true;
     // The columns stay, and with them the header's hidden flags and widths.
     model_->setResultSet(rs);
+    list_.reset();
+    pendingKey_.reset();
+    horizontalHeader()->setSortIndicatorShown(false);
     computeFooter();
     const int rows = model_->rowCount();
     setCurrentRow(rows == 0 ? -1 : (before >= 0 && before < rows ? before : 0));
@@ -121,13 +144,159 @@ void DataGrid::setResultSet(const db::ResultSet& rs)
     const int now = currentRow();
     if (now >= 0 || lastRow_ >= 0) {
         lastRow_ = now;
+        lastKey_.reset();
         emit currentRowChanged(now);
     }
 }
 
-const db::ResultSet& DataGrid::resultSet() const
+void DataGrid::setStatement(db::Connection& connection, db::ListStatement statement, std::optional<qint64> keepKey)
 {
-    return model_->resultSet();
+    if (list_ && &list_->connection() == &connection) {
+        // A sort the user chose by a click stays with the new condition.
+        const db::ListStatement& old = list_->statement();
+        statement.sortColumn = old.sortColumn;
+        statement.sortDescending = old.sortDescending;
+        statement.sortIsText = old.sortIsText;
+    } else {
+        list_ = std::make_unique<db::PagedList>(connection);
+        connect(list_.get(), &db::PagedList::rowsReset, this, &DataGrid::listRowsReset);
+        connect(list_.get(), &db::PagedList::rowReloaded, this, [this](int row) { model_->rowChanged(row); });
+        connect(list_.get(), &db::PagedList::totalsChanged, this, &DataGrid::computeFooter);
+    }
+    for (const FooterSummary& s : summaries_) {
+        if (s.kind == SummaryKind::Sum && !statement.sums.contains(s.field, Qt::CaseInsensitive))
+            statement.sums << s.field;
+    }
+    reloading_ = true;
+    try {
+        list_->setStatement(std::move(statement));
+    } catch (...) {
+        model_->setList(list_.get());
+        reloading_ = false;
+        resetRows({}, true);
+        throw;
+    }
+    reloading_ = false;
+    model_->setList(list_.get());
+    showSortIndicator();
+    resetRows(keepKey, true);
+}
+
+void DataGrid::refresh(std::optional<qint64> keepKey)
+{
+    if (!list_)
+        return;
+    if (!keepKey)
+        keepKey = currentKey();
+    reloading_ = true;
+    try {
+        list_->refresh();
+    } catch (...) {
+        reloading_ = false;
+        resetRows({}, true);
+        throw;
+    }
+    reloading_ = false;
+    resetRows(keepKey, true);
+}
+
+void DataGrid::reloadRow(qint64 key)
+{
+    if (list_)
+        list_->reloadRow(key);
+}
+
+void DataGrid::waitUntilLoaded()
+{
+    if (list_)
+        list_->waitUntilComplete();
+}
+
+QVariant DataGrid::value(int row, const QString& field) const
+{
+    return model_->fieldValue(row, field);
+}
+
+std::optional<qint64> DataGrid::currentKey() const
+{
+    const int row = currentRow();
+    if (!list_ || row < 0 || row >= list_->rowCount())
+        return std::nullopt;
+    return list_->keyAt(row);
+}
+
+bool DataGrid::setCurrentKey(qint64 key)
+{
+    if (!list_)
+        return false;
+    const int row = list_->rowOfKey(key);
+    if (row >= 0) {
+        pendingKey_.reset();
+        setCurrentRow(row);
+        return true;
+    }
+    if (list_->complete())
+        return false;
+    pendingKey_ = key;
+    return true;
+}
+
+bool DataGrid::locate(const QString& field, const QVariant& value, db::LocateOptions options)
+{
+    if (list_) {
+        const std::optional<qint64> key = list_->findKey(field, value, options);
+        return key && setCurrentKey(*key);
+    }
+    db::ResultSet rs = model_->resultSet();
+    if (!rs.locate(field, value, options))
+        return false;
+    setCurrentRow(rs.position());
+    return true;
+}
+
+// Rows were replaced under the view (the keys arrived, or a new statement):
+// the cursor goes to its key's row, or to `keepKey`'s, or stays at its index.
+void DataGrid::resetRows(std::optional<qint64> keepKey, bool signalAlways)
+{
+    const int before = currentRow();
+    const int scroll = verticalScrollBar()->value();
+    reloading_ = true;
+    model_->resetRows();
+    computeFooter();
+    const int rows = model_->rowCount();
+    int row = -1;
+    if (keepKey && list_) {
+        row = list_->rowOfKey(*keepKey);
+        if (row < 0 && !list_->complete())
+            pendingKey_ = keepKey;
+    }
+    if (row < 0)
+        row = rows == 0 ? -1 : (signalAlways ? 0 : std::clamp(before, 0, rows - 1));
+    setCurrentRow(row);
+    if (!signalAlways)
+        verticalScrollBar()->setValue(scroll);
+    if (row >= 0)
+        scrollTo(model_->index(row, 0));
+    reloading_ = false;
+
+    const std::optional<qint64> key = currentKey();
+    const int now = currentRow();
+    if (signalAlways ? (now >= 0 || lastRow_ >= 0) : (key != lastKey_ || (now < 0) != (lastRow_ < 0))) {
+        lastRow_ = now;
+        lastKey_ = key;
+        emit currentRowChanged(now);
+    } else {
+        lastRow_ = now;
+    }
+}
+
+void DataGrid::listRowsReset()
+{
+    if (reloading_)
+        return; // setStatement or refresh resets afterwards
+    std::optional<qint64> keep = pendingKey_ ? pendingKey_ : currentKey();
+    pendingKey_.reset();
+    resetRows(keep, false);
 }
 
 int DataGrid::rowCount() const
@@ -168,8 +337,49 @@ void DataGrid::noteCurrentRow()
     const int row = currentRow();
     if (row != lastRow_) {
         lastRow_ = row;
+        lastKey_ = currentKey();
+        pendingKey_.reset(); // the user moved on
         emit currentRowChanged(row);
     }
+}
+
+void DataGrid::sortByColumn(int column)
+{
+    if (!list_ || column < 0 || column >= model_->columns().size())
+        return;
+    const QString field = model_->columns()[column].field;
+    if (list_->columnIndex(field) < 0)
+        return;
+    db::ListStatement s = list_->statement();
+    const bool same = s.sortColumn.compare(field, Qt::CaseInsensitive) == 0;
+    s.sortDescending = same && !s.sortDescending;
+    s.sortColumn = field;
+    s.sortIsText = isTextColumn(field, list_->rowCount() > 0 ? list_->value(0, field) : QVariant());
+    const std::optional<qint64> keep = currentKey();
+    const db::ListStatement old = list_->statement();
+    reloading_ = true;
+    try {
+        list_->setStatement(std::move(s));
+    } catch (const std::exception&) {
+        // The old order stays when the new one cannot be read.
+        try {
+            list_->setStatement(old);
+        } catch (const std::exception&) {
+        }
+    }
+    reloading_ = false;
+    showSortIndicator();
+    resetRows(keep, true);
+}
+
+void DataGrid::showSortIndicator()
+{
+    const QString sort = list_ ? list_->statement().sortColumn : QString();
+    const int column = sort.isEmpty() ? -1 : model_->columnOf(sort);
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        horizontalHeader()->setSortIndicator(column, list_->statement().sortDescending ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder);
 }
 
 QString DataGrid::displayText(int row, int column) const
@@ -177,18 +387,33 @@ QString DataGrid::displayText(int row, int column) const
     return model_->displayText(row, column);
 }
 
-ExportTable DataGrid::exportTable() const
+QList<int> DataGrid::shownColumns() const
 {
-    ExportTable table;
     QList<int> shown;
     const QList<GridColumn>& defs = model_->columns();
     for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
         const int c = horizontalHeader()->logicalIndex(visual);
-        if (defs[c].visible) {
+        if (defs[c].visible)
             shown << c;
-            table.columns.append({defs[c].caption, defs[c].displayFormat});
-        }
     }
+    return shown;
+}
+
+QList<ExportColumn> DataGrid::exportColumns() const
+{
+    QList<ExportColumn> columns;
+    for (int c : shownColumns())
+        columns.append({model_->columns()[c].caption, model_->columns()[c].displayFormat});
+    return columns;
+}
+
+ExportTable DataGrid::exportTable() const
+{
+    if (list_)
+        list_->waitUntilComplete();
+    ExportTable table;
+    const QList<int> shown = shownColumns();
+    table.columns = exportColumns();
     table.rows.reserve(static_cast<size_t>(model_->rowCount()));
     for (int r = 0; r < model_->rowCount(); ++r) {
         QVariantList values;
@@ -244,11 +469,42 @@ QVariant sumOf(const DataGridModel& model, int column)
     return QVariant::fromValue(whole);
 }
 
+// A sum read as an amount: a whole one under a plain column shows as a count.
+QString formatSum(const Currency& sum, const QString& displayFormat)
+{
+    if (displayFormat.isEmpty() && sum.raw() % Currency::Scale == 0)
+        return formatCell(QVariant::fromValue(qint64(sum.raw() / Currency::Scale)), displayFormat);
+    return formatCell(QVariant::fromValue(sum), displayFormat);
+}
+
 } // namespace
 
 void DataGrid::computeFooter()
 {
     footer_->texts.clear();
+    if (list_) {
+        // A paged list's totals come from its aggregate statement, once in.
+        const db::PagedList::Totals& totals = list_->totals();
+        for (const FooterSummary& s : summaries_) {
+            const int column = model_->columnOf(s.field);
+            if (column < 0 || !list_->totalsReady())
+                continue;
+            if (s.kind == SummaryKind::Count) {
+                footer_->texts[column] = formatCell(QVariant::fromValue(totals.count), QString());
+                continue;
+            }
+            const QStringList& sums = list_->statement().sums;
+            qsizetype sum = -1;
+            for (qsizetype i = 0; i < sums.size() && sum < 0; ++i) {
+                if (sums[i].compare(s.field, Qt::CaseInsensitive) == 0)
+                    sum = i;
+            }
+            if (sum >= 0 && sum < totals.sums.size())
+                footer_->texts[column] = formatSum(totals.sums[sum], model_->columns()[column].displayFormat);
+        }
+        footer_->update();
+        return;
+    }
     for (const FooterSummary& s : summaries_) {
         const int column = model_->columnOf(s.field);
         if (column < 0)

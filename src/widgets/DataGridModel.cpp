@@ -34,26 +34,66 @@ int DataGridModel::columnOf(const QString& field) const
 void DataGridModel::setResultSet(const db::ResultSet& rs)
 {
     beginResetModel();
+    list_ = nullptr;
     rs_ = rs;
     mapFields();
     endResetModel();
+}
+
+void DataGridModel::setList(db::PagedList* list)
+{
+    beginResetModel();
+    list_ = list;
+    rs_ = {};
+    mapFields();
+    endResetModel();
+}
+
+void DataGridModel::resetRows()
+{
+    beginResetModel();
+    mapFields();
+    endResetModel();
+}
+
+void DataGridModel::rowChanged(int row)
+{
+    if (row >= 0 && row < rowCount() && !columns_.isEmpty())
+        emit dataChanged(index(row, 0), index(row, static_cast<int>(columns_.size()) - 1));
+}
+
+int DataGridModel::sourceColumn(const QString& field) const
+{
+    return list_ ? list_->columnIndex(field) : rs_.indexOf(field);
 }
 
 void DataGridModel::mapFields()
 {
     fieldIndex_.clear();
     for (const GridColumn& column : columns_)
-        fieldIndex_ << rs_.indexOf(column.field);
+        fieldIndex_ << sourceColumn(column.field);
+}
+
+QVariant DataGridModel::sourceValue(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0)
+        return {};
+    return list_ ? list_->value(row, column) : rs_.valueAt(row, column);
+}
+
+QVariant DataGridModel::fieldValue(int row, const QString& field) const
+{
+    return sourceValue(row, sourceColumn(field));
 }
 
 QVariant DataGridModel::value(int row, int column) const
 {
-    if (row < 0 || row >= rs_.rowCount() || column < 0 || column >= columns_.size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_.size())
         return {};
     const int field = fieldIndex_[column];
     if (field < 0)
         return {};
-    const QVariant v = rs_.valueAt(row, field);
+    const QVariant v = sourceValue(row, field);
     if (columns_[column].checkBox && !db::value::isNull(v))
         return db::value::toBool(v);
     return v;
@@ -68,7 +108,9 @@ QString DataGridModel::displayText(int row, int column) const
 
 int DataGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rs_.rowCount();
+    if (parent.isValid())
+        return 0;
+    return list_ ? list_->rowCount() : rs_.rowCount();
 }
 
 int DataGridModel::columnCount(const QModelIndex& parent) const

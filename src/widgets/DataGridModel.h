@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/PagedList.h"
 #include "db/ResultSet.h"
 
 #include <QAbstractTableModel>
@@ -9,9 +10,10 @@ namespace kx::widgets {
 
 struct GridColumn;
 
-// The table behind a DataGrid: a copy of a result set seen through column
-// definitions. Every defined column is a model column, hidden ones too (the
-// view hides them), so column numbers match the definitions. Read-only.
+// The table behind a DataGrid: the rows of a paged list, or a copy of a small
+// result set, seen through column definitions. Every defined column is a
+// model column, hidden ones too (the view hides them), so column numbers
+// match the definitions. Read-only.
 class DataGridModel : public QAbstractTableModel {
 public:
     explicit DataGridModel(QObject* parent = nullptr);
@@ -24,8 +26,21 @@ public:
     // The defined column whose field is `field` (any case); -1 when none.
     int columnOf(const QString& field) const;
 
+    // Shows a copy of `rs`; the paged list, if any, is no longer shown.
     void setResultSet(const db::ResultSet& rs);
     const db::ResultSet& resultSet() const { return rs_; }
+    // Shows the rows of `list` (not owned; null = the result set again).
+    void setList(db::PagedList* list);
+    db::PagedList* list() const { return list_; }
+    // Tells the views that every row changed (the list's keys were replaced).
+    void resetRows();
+    void rowChanged(int row);
+
+    // A value of any column of the rows by name, defined or not; null when
+    // the rows have no such column.
+    QVariant fieldValue(int row, const QString& field) const;
+    // The index of a column of the rows by name; -1 when absent.
+    int sourceColumn(const QString& field) const;
 
     // The value of a cell as exported: null for a field the result set lacks,
     // yes/no for a check column (null stays null), else the stored value.
@@ -40,10 +55,12 @@ public:
 
 private:
     void mapFields();
+    QVariant sourceValue(int row, int column) const;
 
     QList<GridColumn> columns_;
-    QList<int> fieldIndex_; // result-set column of each defined column, -1 when missing
+    QList<int> fieldIndex_; // column of the rows of each defined column, -1 when missing
     db::ResultSet rs_;
+    db::PagedList* list_ = nullptr;
 };
 
 } // namespace kx::widgets

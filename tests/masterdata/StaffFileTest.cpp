@@ -152,7 +152,7 @@ TEST_P(StaffFileTest, SaveWritesPlainBoxesAndTheAccountNames)
     EXPECT_TRUE(db::value::isNull(staffValue(QStringLiteral("S9"), QStringLiteral("staDepartment"))));
     EXPECT_EQ(db::value::toText(conn().scalar(QStringLiteral("SELECT lanName FROM Land WHERE lanBarbarismCode = 'S9'"))),
               QStringLiteral("赵六"));
-    EXPECT_EQ(db::value::toText(grid().resultSet().valueAt(grid().currentRow(), QStringLiteral("staID"))), QStringLiteral("S9"));
+    EXPECT_EQ(db::value::toText(grid().value(grid().currentRow(), QStringLiteral("staID"))), QStringLiteral("S9"));
 }
 
 TEST_P(StaffFileTest, DeleteIsRefusedByReferencesBeforeAnyQuestion)

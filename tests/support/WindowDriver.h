@@ -28,7 +28,7 @@ inline QStringList gridColumn(const widgets::DataGrid& grid, const QString& fiel
 {
     QStringList values;
     for (int r = 0; r < grid.rowCount(); ++r)
-        values << db::value::toText(grid.resultSet().valueAt(r, field));
+        values << db::value::toText(grid.value(r, field));
     return values;
 }
 
