@@ -1,15 +1,14 @@
 #include "bench/DataGenerator.h"
 
+#include "bench/DownloadTables.h"
+#include "bench/GeneratorSupport.h"
+#include "data/DatabaseSetup.h"
 #include "db/Transaction.h"
-#include "text/Currency.h"
-
-#include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
-#include <random>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace kx::bench {
@@ -17,84 +16,12 @@ namespace {
 
 using db::Connection;
 using db::Params;
-
-// std::mt19937's output is fixed by the C++ standard, but the distributions
-// of <random> are not: each standard library maps the bits its own way. The
-// mappings here are ours, so a seed gives the same data wherever it is built.
-// The order of draws decides the data too: never make two draws operands of
-// one expression (a + b may evaluate either side first); braced lists are
-// evaluated left to right and are safe.
-class Random {
-public:
-    explicit Random(quint32 seed) : engine_(seed) {}
-
-    // 0 <= result < n, for 0 < n <= 2^32.
-    quint32 below(quint64 n) { return static_cast<quint32>((static_cast<quint64>(engine_()) * n) >> 32); }
-    // lo <= result <= hi, for spans up to 2^32.
-    qint64 between(qint64 lo, qint64 hi) { return lo + below(static_cast<quint64>(hi - lo) + 1); }
-    bool percentChance(int percent) { return below(100) < static_cast<quint32>(percent); }
-
-    template <class T, size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(N)]; }
-    QString pickText(const char* const* items, size_t count) { return QString::fromUtf8(items[below(count)]); }
-    template <size_t N>
-    QString pickText(const char* const (&items)[N]) { return pickText(items, N); }
-
-    // A string of `count` decimal digits (leading zeros kept).
-    QString digits(int count)
-    {
-        QString s;
-        s.reserve(count);
-        for (int i = 0; i < count; ++i)
-            s += QLatin1Char(static_cast<char>('0' + below(10)));
-        return s;
-    }
-
-private:
-    std::mt19937 engine_;
-};
+using namespace detail;
 
 // ---------------------------------------------------------------------------
 // Word lists
 
-struct Hanzi {
-    const char* text;
-    char initial; // first letter of its pinyin, for the short names users search by
-};
-
-const Hanzi Surnames[] = {
-    {"王", 'w'}, {"李", 'l'}, {"张", 'z'}, {"刘", 'l'}, {"陈", 'c'}, {"杨", 'y'}, {"黄", 'h'}, {"赵", 'z'},
-    {"吴", 'w'}, {"周", 'z'}, {"徐", 'x'}, {"孙", 's'}, {"马", 'm'}, {"朱", 'z'}, {"胡", 'h'}, {"郭", 'g'},
-    {"何", 'h'}, {"高", 'g'}, {"林", 'l'}, {"罗", 'l'}, {"郑", 'z'}, {"梁", 'l'}, {"谢", 'x'}, {"唐", 't'},
-};
-
-const Hanzi GivenNameChars[] = {
-    {"伟", 'w'}, {"芳", 'f'}, {"娜", 'n'}, {"敏", 'm'}, {"静", 'j'}, {"丽", 'l'}, {"强", 'q'}, {"磊", 'l'},
-    {"军", 'j'}, {"洋", 'y'}, {"勇", 'y'}, {"艳", 'y'}, {"杰", 'j'}, {"娟", 'j'}, {"涛", 't'}, {"明", 'm'},
-    {"超", 'c'}, {"秀", 'x'}, {"霞", 'x'}, {"平", 'p'}, {"刚", 'g'}, {"英", 'y'}, {"华", 'h'}, {"玉", 'y'},
-    {"萍", 'p'}, {"红", 'h'}, {"鹏", 'p'}, {"辉", 'h'}, {"欣", 'x'}, {"宇", 'y'}, {"婷", 't'}, {"浩", 'h'},
-};
-
 const char* const Sexes[] = {"男", "女"};
-
-struct Region {
-    const char* province;
-    const char* city;
-    const char* county;
-    const char* postCode;
-    const char* areaCode;
-};
-
-const Region Regions[] = {
-    {"广东省", "广州市", "天河区", "510630", "020"}, {"广东省", "深圳市", "南山区", "518052", "0755"},
-    {"浙江省", "杭州市", "西湖区", "310012", "0571"}, {"浙江省", "义乌市", "稠城街道", "322000", "0579"},
-    {"江苏省", "南京市", "玄武区", "210018", "025"},  {"江苏省", "苏州市", "姑苏区", "215008", "0512"},
-    {"北京市", "北京市", "朝阳区", "100020", "010"},  {"上海市", "上海市", "浦东新区", "200120", "021"},
-    {"四川省", "成都市", "武侯区", "610041", "028"},  {"湖北省", "武汉市", "洪山区", "430070", "027"},
-    {"山东省", "济南市", "历下区", "250011", "0531"}, {"福建省", "厦门市", "思明区", "361001", "0592"},
-};
-
-const char* const Streets[] = {"人民路", "解放路", "中山路", "建设大道", "长江路", "和平街", "学院路", "新华路"};
 
 const char* const StaffDepartments[] = {"销售一部", "销售二部", "客服部", "网店运营部", "仓储部"};
 const char* const StaffProperties[] = {"正式员工", "试用员工", "兼职"};
@@ -136,188 +63,43 @@ const char* const PurchaseModes[] = {"银行转账", "支付宝", "现金"};
 
 struct SalesStatus {
     const char* text;
-    int percent;  // share of the orders
-    bool paid;    // the buyer has paid: receipts exist
-    bool shipped; // the goods have left
+    int percent;    // share of the orders
+    bool paid;      // the buyer has paid: receipts exist
+    bool shipped;   // the goods have left
+    bool cancelled; // closed before payment: nothing is bought for it
 };
 
 const SalesStatus SalesStatuses[] = {
-    {"等待买家付款", 8, false, false},
-    {"等待买家确认收货", 15, true, true},
-    {"交易成功", 55, true, true},
-    {"付款以前，卖家或买家主动关闭交易", 7, false, false},
-    {"已结束", 15, true, true},
+    {"等待买家付款", 8, false, false, false},
+    {"等待买家确认收货", 15, true, true, false},
+    {"交易成功", 55, true, true, false},
+    {"付款以前，卖家或买家主动关闭交易", 7, false, false, true},
+    {"已结束", 15, true, true, false},
 };
 
 const QString ShippedText = QStringLiteral("已发送");
 const QString NotShippedText = QStringLiteral("未发送");
-const QString TopCode = QStringLiteral("TOP");
 const QString Comma = QStringLiteral(",");
-
-// The staff code that a new database already holds (written with the admin account).
-const QString ReservedStaffCode = QStringLiteral("00000000");
+const QString ReservedCode = QLatin1String(ReservedStaffCode);
 
 // Generated staff codes fill the 8 characters of the leader-code columns.
 constexpr int StaffCodeDigits = 8;
 constexpr qint64 MaxStaff = 99999999;
 
-// ---------------------------------------------------------------------------
-// Values
+// A leader is moved up from the deepest level, which needs a level between
+// the reserved record and the deepest one.
+static_assert(MaxStaffLevels >= 3);
 
-constexpr qint64 SecondsPerDay = 24 * 3600;
-
-// Seconds after the base date as "yyyy-MM-dd HH:mm:ss"; computed on the
-// calendar alone so that no time zone or daylight saving rule can shift it.
-QString dateText(qint64 seconds)
+int decimalDigits(qint64 n)
 {
-    static const QDate base = QDate::fromString(QString::fromLatin1(GeneratedBaseDate).left(10), Qt::ISODate);
-    const qint64 days = seconds >= 0 ? seconds / SecondsPerDay : -((-seconds + SecondsPerDay - 1) / SecondsPerDay);
-    const qint64 inDay = seconds - days * SecondsPerDay;
-    return base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral(" %1:%2:%3")
-              .arg(inDay / 3600, 2, 10, QLatin1Char('0'))
-              .arg(inDay / 60 % 60, 2, 10, QLatin1Char('0'))
-              .arg(inDay % 60, 2, 10, QLatin1Char('0'));
-}
-
-QVariant money(qint64 cents)
-{
-    return QVariant::fromValue(Currency::fromRaw(cents * (Currency::Scale / 100)));
-}
-
-QString code(const char* prefix, qint64 number, int digits)
-{
-    return QLatin1String(prefix) + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
-}
-
-// A short name cut to the width of the abbreviation columns.
-QString abbreviation(const QString& initials, qint64 number, int width)
-{
-    return (initials + QString::number(number)).left(width);
-}
-
-struct PersonName {
-    QString name;
-    QString initials;
-};
-
-PersonName personName(Random& random)
-{
-    const Hanzi& surname = random.pick(Surnames);
-    PersonName p{QString::fromUtf8(surname.text), QString(QLatin1Char(surname.initial))};
-    const int givenChars = random.percentChance(70) ? 2 : 1;
-    for (int i = 0; i < givenChars; ++i) {
-        const Hanzi& c = random.pick(GivenNameChars);
-        p.name += QString::fromUtf8(c.text);
-        p.initials += QLatin1Char(c.initial);
-    }
-    return p;
-}
-
-QString mobile(Random& random)
-{
-    static const char* const prefixes[] = {"13", "15", "18", "17"};
-    const QString prefix = random.pickText(prefixes);
-    return prefix + random.digits(9);
-}
-
-QString qqNumber(Random& random)
-{
-    return QString::number(random.between(10000000, 2999999999LL));
+    int digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
 }
 
 // ---------------------------------------------------------------------------
-// Writing
-
-// Rows for one table, several to a statement: compiling a statement (SQLite)
-// or a round trip to the server per row would dominate the run time.
-class BatchInsert {
-public:
-    BatchInsert(Connection& connection, const char* table, std::initializer_list<const char*> columns)
-        : connection_(connection), table_(QLatin1String(table))
-    {
-        for (const char* c : columns)
-            columns_ << QLatin1String(c);
-        // SQLite builds before 3.32 accept at most 999 bound values in one
-        // statement; staying under that keeps any SQLCipher build working.
-        rowsPerStatement_ = std::max<int>(1, 999 / static_cast<int>(columns_.size()));
-    }
-
-    void add(const Params& row)
-    {
-        Q_ASSERT(row.size() == columns_.size());
-        pending_ += row;
-        if (++pendingRows_ == rowsPerStatement_)
-            flush();
-    }
-
-    // Sends what is pending; returns the rows written to the table in all.
-    qint64 finish()
-    {
-        flush();
-        return written_;
-    }
-
-private:
-    void flush()
-    {
-        if (pendingRows_ == 0)
-            return;
-        if (pendingRows_ != fullStatementRows_) {
-            statement_ = statementFor(pendingRows_);
-            fullStatementRows_ = pendingRows_;
-        }
-        connection_.execute(statement_, pending_);
-        written_ += pendingRows_;
-        pending_.clear();
-        pendingRows_ = 0;
-    }
-
-    QString statementFor(int rows) const
-    {
-        const QString one = QLatin1Char('(') + QStringList(columns_.size(), QStringLiteral("?")).join(Comma) + QLatin1Char(')');
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(table_, columns_.join(Comma), QStringList(rows, one).join(Comma));
-    }
-
-    Connection& connection_;
-    QString table_;
-    QStringList columns_;
-    int rowsPerStatement_ = 1;
-    Params pending_;
-    int pendingRows_ = 0;
-    QString statement_;
-    int fullStatementRows_ = 0;
-    qint64 written_ = 0;
-};
-
-// Reports whole percentages of the rows planned, each once.
-class ProgressMeter {
-public:
-    ProgressMeter(const std::function<void(int)>& report, qint64 total) : report_(report), total_(std::max<qint64>(total, 1)) {}
-
-    void advance()
-    {
-        ++done_;
-        const int percent = static_cast<int>(done_ * 100 / total_);
-        if (percent > last_ && percent < 100) {
-            last_ = percent;
-            if (report_)
-                report_(percent);
-        }
-    }
-    void finish()
-    {
-        if (report_)
-            report_(100);
-    }
-
-private:
-    const std::function<void(int)>& report_;
-    qint64 total_;
-    qint64 done_ = 0;
-    int last_ = -1;
-};
+// What later rows refer to
 
 struct Staff {
     QString code;
@@ -325,19 +107,38 @@ struct Staff {
     QString leaderCode;
     QString allLeaderCode;
     QString allLeaderVsSelfCode;
-    int level = 1;     // 1 = directly under "TOP"
-    size_t leader = 0; // index of the leader when level > 1
+    int level = 2;     // codes in AllLeaderVsSelfCode: 2 = directly under the reserved record
+    size_t leader = 0; // index of the leader when level > 2
 };
 
+// A customer's code follows from his index; the rest is what his orders copy.
 struct Customer {
-    QString code;
-    QString goodsSentTo;
+    quint8 region = 0;
+    NameKey name;
 };
 
 struct Product {
     QString code;
+    QString name;
+    QString size;
+    size_t category = 0;
     qint64 priceCents = 0;
     qint64 costCents = 0;
+};
+
+struct SalesLine {
+    qint64 id = 0;
+    size_t product = 0;
+    size_t supplier = 0;
+    qint64 quantity = 0;
+};
+
+// The latest sales order that purchase orders may still be generated from.
+struct LinkableSale {
+    QString code;
+    size_t customer = 0;
+    std::vector<SalesLine> lines;
+    bool used = true;
 };
 
 // Money moving for one order: receipts of a sale or payments of a purchase.
@@ -346,24 +147,56 @@ struct PaymentPlan {
     bool lastMissing = false; // the last part is still owed
 };
 
+// The order tables, written side by side along one time line.
+struct OrderTables {
+    explicit OrderTables(Connection& c)
+        : sales(c, "SalesOrder",
+                {"salID", "salDate", "sal_cusID", "salGoodsSentTo", "salStatus", "salSendStatus", "salSendDate",
+                 "salLogisticsCarrier", "salLogisticsNumber", "salLogisticsCost", "salOtherCharges", "salRemarks",
+                 "salEditDate", "salYn"}),
+          salesLines(c, "SalesOrderDetails",
+                     {"ID", "sod_salID", "sod_proID", "sod_supID", "sodSalesNumber", "sodSalesPrice", "sodCosts"}),
+          receipts(c, "SalesOrderPayments", {"sop_salID", "sopDate", "sopMoney", "sopModeOfPayment"}),
+          purchases(c, "PurchaseOrder",
+                    {"ID", "purID", "purDate", "pur_supID", "purGoodsSentTo", "purStatus", "purSendStatus",
+                     "purSendDate", "purLogisticsCarrier", "purLogisticsNumber", "purLogisticsCost", "purOtherCharges",
+                     "pur_Auto_salID", "pur_Auto_cusID", "pur_Auto_cusName"}),
+          purchaseLines(c, "PurchaseOrderDetails",
+                        {"pod_purID", "pod_proID", "podPurchaseNumber", "podPurchasePrice", "pod_Auto_salID",
+                         "pod_Auto_sod_ID", "pod_Auto_cusID", "pod_Auto_cusName"}),
+          payments(c, "PurchaseOrderPayments", {"pop_purID", "popDate", "popMoney", "popModeOfPayment"})
+    {
+    }
+
+    BatchInsert sales, salesLines, receipts, purchases, purchaseLines, payments;
+};
+
+qint64 plannedRows(const GenerateOptions& o)
+{
+    const qint64 downloads = o.downloadTrades > 0 ? qint64(o.downloadTrades) + o.products : 0;
+    return qint64(o.staff) + o.customers + o.products + o.suppliers + o.salesOrders + o.purchaseOrders + downloads;
+}
+
 class Generator {
 public:
     Generator(Connection& connection, const GenerateOptions& options, const std::function<void(int)>& progress)
-        : connection_(connection), options_(options), random_(options.seed),
-          progress_(progress, qint64(options.staff) + options.customers + options.products + options.suppliers
-                                  + options.salesOrders + options.purchaseOrders)
+        : connection_(connection), options_(options), random_(options.seed), progress_(progress, plannedRows(options)),
+          customerDigits_(std::max(6, decimalDigits(options.customers)))
     {
     }
 
     GenerateCounts run()
     {
         requireNoData();
+        ensureReservedStaff();
         writeStaff();
         writeCustomers();
         writeProducts();
         writeSuppliers();
-        writeSalesOrders();
-        writePurchaseOrders();
+        writeOrders();
+        continueIdentities();
+        if (options_.downloadTrades > 0)
+            writeDownloads();
         progress_.finish();
         return counts_;
     }
@@ -377,12 +210,22 @@ private:
             const bool staff = name == QLatin1String("StaffFile");
             const QVariant rows = connection_.scalar(
                 QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(name, staff ? QStringLiteral(" WHERE staID <> ?") : QString()),
-                staff ? Params{ReservedStaffCode} : Params{});
+                staff ? Params{ReservedCode} : Params{});
             if (db::value::toInt64(rows) > 0)
                 filled << name;
         }
         if (!filled.isEmpty())
             throw db::DbError(QStringLiteral("数据库中已有数据(%1)，测试数据只能写入空数据库").arg(filled.join(QStringLiteral(", "))));
+    }
+
+    // Generated staff hang under the reserved record. A database made from
+    // the schema alone lacks it; it is written as the database tool writes it.
+    void ensureReservedStaff()
+    {
+        const QVariant rows =
+            connection_.scalar(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staID = ?"), {ReservedCode});
+        if (db::value::toInt64(rows) == 0)
+            db::writeReservedStaff(connection_);
     }
 
     void writeStaff()
@@ -397,8 +240,10 @@ private:
             Staff s;
             s.code = code("", i + 1, StaffCodeDigits);
             if (i < tops) {
-                s.leaderCode = TopCode;
-                s.allLeaderCode = QStringLiteral(",TOP,");
+                // Under the reserved record, whose own leader is "TOP": the
+                // level refresh stops there, so "TOP" stays out of the chain.
+                s.leaderCode = ReservedCode;
+                s.allLeaderCode = Comma + ReservedCode + Comma;
             } else {
                 // A leader among the earlier staff, moved up while it sits
                 // on the deepest level, so the chains stay short.
@@ -409,14 +254,13 @@ private:
                 s.leaderCode = l.code;
                 s.level = l.level + 1;
                 s.leader = leader;
-                // "TOP" never appears inside a chain of leaders.
-                s.allLeaderCode = (l.level == 1 ? Comma : l.allLeaderCode) + l.code + Comma;
+                s.allLeaderCode = l.allLeaderVsSelfCode;
             }
             s.allLeaderVsSelfCode = s.allLeaderCode + s.code + Comma;
-            const PersonName person = personName(random_);
-            s.name = person.name;
+            const NameKey person = drawName(random_);
+            s.name = person.text();
             const QString qq = qqNumber(random_);
-            insert.add({s.code, s.name, abbreviation(person.initials, i + 1, 50), random_.pickText(Sexes),
+            insert.add({s.code, s.name, abbreviation(person.initials(), i + 1, 50), random_.pickText(Sexes),
                         random_.pickText(StaffDepartments), dateText(-random_.between(30, 2000) * SecondsPerDay),
                         mobile(random_), qq, qq + QStringLiteral("@qq.com"), random_.pickText(StaffProperties),
                         s.leaderCode, s.allLeaderCode, s.allLeaderVsSelfCode});
@@ -424,6 +268,15 @@ private:
             progress_.advance();
         }
         counts_.staff = insert.finish();
+    }
+
+    QString customerCode(size_t index) const { return code("KH", qint64(index) + 1, customerDigits_); }
+
+    // What the order window fills in when "产品发往" is left empty.
+    static QString goodsSentTo(const Customer& c)
+    {
+        const Region& region = Regions[c.region];
+        return QString::fromUtf8(region.province) + QLatin1Char(' ') + QString::fromUtf8(region.city);
     }
 
     void writeCustomers()
@@ -435,22 +288,25 @@ private:
                             "LeaderCode", "AllLeaderCode", "AllLeaderVsSelfCode"});
         customers_.reserve(static_cast<size_t>(options_.customers));
         for (int i = 0; i < options_.customers; ++i) {
-            const QString id = code("KH", i + 1, 6);
-            const PersonName person = personName(random_);
-            const Region& region = random_.pick(Regions);
+            Customer c;
+            c.name = drawName(random_);
+            c.region = static_cast<quint8>(random_.below(std::size(Regions)));
+            const Region& region = Regions[c.region];
+            // The level refresh copies the owner's chains to his customers.
             const Staff& owner = staff_[random_.below(staff_.size())];
             const QString qq = qqNumber(random_);
             const QString unit = random_.pickText(CustomerUnits);
             QString district = random_.pickText(Streets);
             district += QString::number(random_.between(1, 300)) + QStringLiteral("号");
-            insert.add({id, person.name, abbreviation(person.initials, i + 1, 10),
-                        person.initials + QLatin1Char('_') + random_.digits(5), random_.pickText(Sexes),
-                        mobile(random_), qq, qq + QStringLiteral("@qq.com"), QString::fromUtf8(region.province),
+            const QString initials = c.name.initials();
+            insert.add({customerCode(static_cast<size_t>(i)), c.name.text(), abbreviation(initials, i + 1, 10),
+                        initials + QLatin1Char('_') + random_.digits(5), random_.pickText(Sexes), mobile(random_), qq,
+                        qq + QStringLiteral("@qq.com"), QString::fromUtf8(region.province),
                         QString::fromUtf8(region.city), QString::fromUtf8(region.county), district,
                         unit.isEmpty() ? QVariant() : QVariant(unit), random_.pickText(CustomerProperties),
                         QString::fromUtf8(region.postCode), owner.code, owner.name, owner.leaderCode,
                         owner.allLeaderCode, owner.allLeaderVsSelfCode});
-            customers_.push_back({id, QString::fromUtf8(region.province) + QString::fromUtf8(region.city)});
+            customers_.push_back(c);
             progress_.advance();
         }
         counts_.customers = insert.finish();
@@ -464,18 +320,20 @@ private:
         static const int priceEndingsCents[] = {0, 0, 90, 50, 99};
         products_.reserve(static_cast<size_t>(options_.products));
         for (int i = 0; i < options_.products; ++i) {
-            const ProductCategory& category = random_.pick(Categories);
-            const QString brand = random_.pickText(Brands);
             Product p;
+            p.category = random_.below(std::size(Categories));
+            const ProductCategory& category = Categories[p.category];
+            const QString brand = random_.pickText(Brands);
             p.code = code("CP", i + 1, 6);
             p.priceCents = random_.between(category.minYuan, category.maxYuan) * 100;
             p.priceCents += random_.pick(priceEndingsCents);
             p.costCents = p.priceCents * random_.between(45, 80) / 100;
             QString model(QLatin1Char(static_cast<char>('A' + random_.below(26))));
             model += random_.digits(3);
-            insert.add({p.code, brand, brand + QString::fromUtf8(category.name) + QLatin1Char(' ') + model,
-                        abbreviation(QLatin1String(category.initials), i + 1, 10),
-                        random_.pickText(category.sizes), money(p.priceCents), money(p.costCents),
+            p.name = brand + QString::fromUtf8(category.name) + QLatin1Char(' ') + model;
+            p.size = random_.pickText(category.sizes);
+            insert.add({p.code, brand, p.name, abbreviation(QLatin1String(category.initials), i + 1, 10), p.size,
+                        money(p.priceCents), money(p.costCents),
                         random_.percentChance(10) ? QVariant(QStringLiteral("热销款")) : QVariant()});
             products_.push_back(std::move(p));
             progress_.advance();
@@ -491,13 +349,13 @@ private:
         suppliers_.reserve(static_cast<size_t>(options_.suppliers));
         for (int i = 0; i < options_.suppliers; ++i) {
             const QString id = code("GY", i + 1, 6);
-            const PersonName person = personName(random_);
+            const NameKey person = drawName(random_);
             const Region& region = random_.pick(Regions);
             const QString qq = qqNumber(random_);
             QString company = random_.pickText(SupplierPlaces);
             company += random_.pickText(SupplierWords);
             company += random_.pickText(SupplierKinds);
-            insert.add({id, person.name, abbreviation(person.initials, i + 1, 10), company,
+            insert.add({id, person.text(), abbreviation(person.initials(), i + 1, 10), company,
                         random_.pickText(Sexes), mobile(random_),
                         QString::fromUtf8(region.areaCode) + QLatin1Char('-') + random_.digits(8), qq,
                         qq + QStringLiteral("@qq.com"), random_.pickText(SupplierProperties)});
@@ -554,101 +412,210 @@ private:
         }
     }
 
-    void writeSalesOrders()
+    // Sales and purchase orders follow one time line, so that a purchase
+    // generated from a sales order comes after it and both kinds of codes
+    // rise with their dates. Only the latest sales order is kept: memory
+    // stays flat however many orders are made.
+    void writeOrders()
     {
-        BatchInsert orders(connection_, "SalesOrder",
-                           {"salID", "salDate", "sal_cusID", "salGoodsSentTo", "salStatus", "salSendStatus",
-                            "salSendDate", "salLogisticsCarrier", "salLogisticsNumber", "salLogisticsCost",
-                            "salOtherCharges", "salRemarks", "salEditDate", "salYn"});
-        BatchInsert lines(connection_, "SalesOrderDetails",
-                          {"sod_salID", "sod_proID", "sod_supID", "sodSalesNumber", "sodSalesPrice", "sodCosts"});
-        BatchInsert receipts(connection_, "SalesOrderPayments", {"sop_salID", "sopDate", "sopMoney", "sopModeOfPayment"});
-        for (int i = 0; i < options_.salesOrders; ++i) {
-            const QString id = code("XS", i + 1, 8);
-            const qint64 moment = orderMoment(i, options_.salesOrders);
-            const Customer& customer = customers_[random_.below(customers_.size())];
-            const SalesStatus& status = salesStatus();
-
-            qint64 totalCents = 0;
-            const int lineCount = static_cast<int>(random_.between(1, options_.linesPerOrder));
-            for (int l = 0; l < lineCount; ++l) {
-                const Product& product = products_[random_.below(products_.size())];
-                const qint64 quantity = random_.percentChance(70) ? 1 : random_.between(2, 5);
-                const qint64 price = random_.percentChance(20) ? product.priceCents * 9 / 10 : product.priceCents;
-                totalCents += quantity * price;
-                lines.add({id, product.code, suppliers_[random_.below(suppliers_.size())], quantity, money(price),
-                           money(product.costCents)});
+        OrderTables tables(connection_);
+        tables_ = &tables;
+        const int sales = options_.salesOrders;
+        const int purchases = options_.purchaseOrders;
+        int sale = 0, slot = 0;
+        qint64 saleAt = sales > 0 ? orderMoment(0, sales) : 0;
+        qint64 slotAt = purchases > 0 ? orderMoment(0, purchases) : 0;
+        while (sale < sales || slot < purchases) {
+            if (sale < sales && (slot == purchases || saleAt <= slotAt)) {
+                writeSale(sale, saleAt);
+                if (++sale < sales)
+                    saleAt = orderMoment(sale, sales);
+            } else {
+                slot += writePurchases(slot, slotAt);
+                if (slot < purchases)
+                    slotAt = orderMoment(slot, purchases);
             }
-
-            QVariant sendDate, carrier, trackingNumber;
-            if (status.shipped) {
-                sendDate = dateText(moment + random_.between(2 * 3600, 2 * SecondsPerDay));
-                carrier = random_.pickText(Carriers);
-                trackingNumber = random_.digits(12);
-            }
-            const qint64 otherCents = random_.percentChance(5) ? random_.between(1, 20) * 100 : 0;
-            orders.add({id, dateText(moment), customer.code, customer.goodsSentTo, QString::fromUtf8(status.text),
-                        status.shipped ? ShippedText : NotShippedText, sendDate, carrier, trackingNumber,
-                        money(random_.pick(LogisticsCostsYuan) * 100), money(otherCents),
-                        random_.percentChance(15) ? QVariant(random_.pickText(SalesRemarks)) : QVariant(),
-                        dateText(moment + random_.between(0, 3 * SecondsPerDay)), random_.percentChance(90)});
-
-            if (status.paid)
-                writePayments(receipts, id, moment, totalCents,
-                              paymentPlan(options_.receiptsPerOrder, random_.percentChance(10)),
-                              ReceiptModes, std::size(ReceiptModes));
-            progress_.advance();
         }
-        counts_.salesOrders = orders.finish();
-        counts_.salesOrderLines = lines.finish();
-        counts_.salesReceipts = receipts.finish();
+        counts_.salesOrders = tables.sales.finish();
+        counts_.salesOrderLines = tables.salesLines.finish();
+        counts_.salesReceipts = tables.receipts.finish();
+        counts_.purchaseOrders = tables.purchases.finish();
+        counts_.purchaseOrderLines = tables.purchaseLines.finish();
+        counts_.purchasePayments = tables.payments.finish();
+        tables_ = nullptr;
     }
 
-    void writePurchaseOrders()
+    void writeSale(int index, qint64 moment)
     {
-        BatchInsert orders(connection_, "PurchaseOrder",
-                           {"purID", "purDate", "pur_supID", "purGoodsSentTo", "purStatus", "purSendStatus",
-                            "purSendDate", "purLogisticsCarrier", "purLogisticsNumber", "purLogisticsCost",
-                            "purOtherCharges"});
-        BatchInsert lines(connection_, "PurchaseOrderDetails",
-                          {"pod_purID", "pod_proID", "podPurchaseNumber", "podPurchasePrice"});
-        BatchInsert payments(connection_, "PurchaseOrderPayments", {"pop_purID", "popDate", "popMoney", "popModeOfPayment"});
-        for (int i = 0; i < options_.purchaseOrders; ++i) {
-            const QString id = code("CG", i + 1, 8);
-            const qint64 moment = orderMoment(i, options_.purchaseOrders);
-            const bool ended = random_.percentChance(75);
+        const QString id = code("XS", index + 1, 8);
+        const size_t customerIndex = random_.below(customers_.size());
+        const Customer& customer = customers_[customerIndex];
+        const SalesStatus& status = salesStatus();
 
-            qint64 totalCents = 0;
-            const int lineCount = static_cast<int>(random_.between(1, options_.linesPerPurchase));
-            for (int l = 0; l < lineCount; ++l) {
-                const Product& product = products_[random_.below(products_.size())];
-                const qint64 quantity = random_.between(1, 20) * 10;
-                const qint64 price = product.costCents * random_.between(90, 105) / 100;
-                totalCents += quantity * price;
-                lines.add({id, product.code, quantity, money(price)});
-            }
-
-            const bool sent = ended || random_.percentChance(50);
-            QVariant sendDate, carrier, trackingNumber;
-            if (sent) {
-                sendDate = dateText(moment + random_.between(SecondsPerDay, 5 * SecondsPerDay));
-                carrier = random_.pickText(Carriers);
-                trackingNumber = random_.digits(12);
-            }
-            orders.add({id, dateText(moment), suppliers_[random_.below(suppliers_.size())],
-                        random_.pickText(Warehouses), ended ? QStringLiteral("已结束") : QStringLiteral("执行中"),
-                        sent ? ShippedText : NotShippedText, sendDate, carrier, trackingNumber,
-                        money(random_.between(0, 10) * 1000), money(0)});
-
-            // An ended purchase is paid in full; one in progress partly or not at all.
-            if (ended || random_.percentChance(50))
-                writePayments(payments, id, moment, totalCents, paymentPlan(options_.paymentsPerPurchase, !ended),
-                              PurchaseModes, std::size(PurchaseModes));
-            progress_.advance();
+        LinkableSale sale;
+        qint64 totalCents = 0;
+        const int lineCount = static_cast<int>(random_.between(1, options_.linesPerOrder));
+        for (int l = 0; l < lineCount; ++l) {
+            const size_t productIndex = random_.below(products_.size());
+            const Product& product = products_[productIndex];
+            const qint64 quantity = random_.percentChance(70) ? 1 : random_.between(2, 5);
+            const qint64 price = random_.percentChance(20) ? product.priceCents * 9 / 10 : product.priceCents;
+            const size_t supplier = random_.below(suppliers_.size());
+            totalCents += quantity * price;
+            // The line's ID is written here: a purchase line generated from
+            // it names it.
+            const qint64 lineId = ++salesLineIds_;
+            tables_->salesLines.add({lineId, id, product.code, suppliers_[supplier], quantity, money(price),
+                                     money(product.costCents)});
+            sale.lines.push_back({lineId, productIndex, supplier, quantity});
         }
-        counts_.purchaseOrders = orders.finish();
-        counts_.purchaseOrderLines = lines.finish();
-        counts_.purchasePayments = payments.finish();
+
+        QVariant sendDate, carrier, trackingNumber;
+        if (status.shipped) {
+            sendDate = dateText(moment + random_.between(2 * 3600, 2 * SecondsPerDay));
+            carrier = random_.pickText(Carriers);
+            trackingNumber = random_.digits(12);
+        }
+        const qint64 otherCents = random_.percentChance(5) ? random_.between(1, 20) * 100 : 0;
+        tables_->sales.add({id, dateText(moment), customerCode(customerIndex), goodsSentTo(customer),
+                            QString::fromUtf8(status.text), status.shipped ? ShippedText : NotShippedText, sendDate,
+                            carrier, trackingNumber, money(random_.pick(LogisticsCostsYuan) * 100), money(otherCents),
+                            random_.percentChance(15) ? QVariant(random_.pickText(SalesRemarks)) : QVariant(),
+                            dateText(moment + random_.between(0, 3 * SecondsPerDay)), random_.percentChance(90)});
+
+        if (status.paid)
+            writePayments(tables_->receipts, id, moment, totalCents,
+                          paymentPlan(options_.receiptsPerOrder, random_.percentChance(10)), ReceiptModes,
+                          std::size(ReceiptModes));
+        if (!status.cancelled) {
+            sale.code = id;
+            sale.customer = customerIndex;
+            sale.used = false;
+            lastSale_ = std::move(sale);
+        }
+        progress_.advance();
+    }
+
+    // Fills purchase slot `slot` and returns the slots used: one for an
+    // order entered directly, one per supplier for orders generated from the
+    // latest sales order. Generated orders keep pace with the share asked
+    // for; a sales order is generated from once.
+    int writePurchases(int slot, qint64 moment)
+    {
+        if (!lastSale_.used && linkedPurchases_ * 100 < qint64(options_.purchasesFromSales) * (slot + 1)) {
+            // One purchase order per supplier, in the order of their codes.
+            std::vector<size_t> suppliers;
+            for (const SalesLine& line : lastSale_.lines)
+                suppliers.push_back(line.supplier);
+            std::sort(suppliers.begin(), suppliers.end());
+            suppliers.erase(std::unique(suppliers.begin(), suppliers.end()), suppliers.end());
+            const int count = static_cast<int>(suppliers.size());
+            if (count <= options_.purchaseOrders - slot) {
+                for (size_t supplier : suppliers)
+                    writeGeneratedPurchase(supplier, moment);
+                lastSale_.used = true;
+                linkedPurchases_ += count;
+                return count;
+            }
+        }
+        writeEnteredPurchase(moment);
+        return 1;
+    }
+
+    // What the sales window's purchase generation writes, from the sales
+    // order's lines of one supplier: the order named by its own ID, the
+    // lines at the sales lines' costs. The buyer completes dates, status
+    // and payments later, as he does for an order entered directly.
+    void writeGeneratedPurchase(size_t supplier, qint64 moment)
+    {
+        const qint64 id = ++purchaseIds_;
+        const QString purchaseCode = QString::number(id);
+        const QString customer = customerCode(lastSale_.customer);
+        const QString customerName = customers_[lastSale_.customer].name.text();
+        qint64 totalCents = 0;
+        for (const SalesLine& line : lastSale_.lines) {
+            if (line.supplier != supplier)
+                continue;
+            const Product& product = products_[line.product];
+            totalCents += line.quantity * product.costCents;
+            tables_->purchaseLines.add({purchaseCode, product.code, line.quantity, money(product.costCents),
+                                        lastSale_.code, QString::number(line.id), customer, customerName});
+        }
+        writePurchaseOrder(id, purchaseCode, moment, supplier, totalCents, {lastSale_.code, customer, customerName});
+    }
+
+    void writeEnteredPurchase(qint64 moment)
+    {
+        const qint64 id = ++purchaseIds_;
+        const QString purchaseCode = code("CG", ++enteredPurchases_, 8);
+        const size_t supplier = random_.below(suppliers_.size());
+        qint64 totalCents = 0;
+        const int lineCount = static_cast<int>(random_.between(1, options_.linesPerPurchase));
+        for (int l = 0; l < lineCount; ++l) {
+            const Product& product = products_[random_.below(products_.size())];
+            const qint64 quantity = random_.between(1, 20) * 10;
+            const qint64 price = product.costCents * random_.between(90, 105) / 100;
+            totalCents += quantity * price;
+            tables_->purchaseLines.add({purchaseCode, product.code, quantity, money(price), QVariant(), QVariant(),
+                                        QVariant(), QVariant()});
+        }
+        writePurchaseOrder(id, purchaseCode, moment, supplier, totalCents, {QVariant(), QVariant(), QVariant()});
+    }
+
+    // The order row and its payments; `link` fills pur_Auto_salID,
+    // pur_Auto_cusID and pur_Auto_cusName.
+    void writePurchaseOrder(qint64 id, const QString& purchaseCode, qint64 moment, size_t supplier, qint64 totalCents,
+                            const std::array<QVariant, 3>& link)
+    {
+        const bool ended = random_.percentChance(75);
+        const bool sent = ended || random_.percentChance(50);
+        QVariant sendDate, carrier, trackingNumber;
+        if (sent) {
+            sendDate = dateText(moment + random_.between(SecondsPerDay, 5 * SecondsPerDay));
+            carrier = random_.pickText(Carriers);
+            trackingNumber = random_.digits(12);
+        }
+        tables_->purchases.add({id, purchaseCode, dateText(moment), suppliers_[supplier], random_.pickText(Warehouses),
+                                ended ? QStringLiteral("已结束") : QStringLiteral("执行中"),
+                                sent ? ShippedText : NotShippedText, sendDate, carrier, trackingNumber,
+                                money(random_.between(0, 10) * 1000), money(0), link[0], link[1], link[2]});
+
+        // An ended purchase is paid in full; one in progress partly or not at all.
+        if (ended || random_.percentChance(50))
+            writePayments(tables_->payments, purchaseCode, moment, totalCents,
+                          paymentPlan(options_.paymentsPerPurchase, !ended), PurchaseModes, std::size(PurchaseModes));
+        progress_.advance();
+    }
+
+    // Sales lines and purchase orders get their IDs from the generator. The
+    // embedded file's AUTOINCREMENT follows the largest ID by itself; the
+    // server's identity sequence is moved past them, or the program's next
+    // row would be given an ID already taken.
+    void continueIdentities()
+    {
+        if (connection_.kind() != db::Kind::Server)
+            return;
+        const std::pair<const char*, qint64> lastIds[] = {{"SalesOrderDetails", salesLineIds_},
+                                                          {"PurchaseOrder", purchaseIds_}};
+        for (const auto& [table, last] : lastIds)
+            if (last > 0)
+                connection_.query(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'id'), ?)"),
+                                  {QString::fromLatin1(table), last});
+    }
+
+    void writeDownloads()
+    {
+        std::vector<ListedProduct> listed;
+        listed.reserve(products_.size());
+        for (const Product& p : products_)
+            listed.push_back({p.name + QLatin1Char(' ') + p.size, QString::fromUtf8(Categories[p.category].name),
+                              p.priceCents});
+        const DownloadCounts n = writeDownloadTables(connection_, random_, options_.seed, options_.downloadTrades,
+                                                     options_.days, listed, progress_);
+        counts_.listedItems = n.items;
+        counts_.downloadedTrades = n.trades;
+        counts_.downloadedTradeOrders = n.tradeOrders;
+        counts_.downloadedBuyers = n.buyers;
     }
 
     Connection& connection_;
@@ -656,10 +623,18 @@ private:
     Random random_;
     ProgressMeter progress_;
     GenerateCounts counts_;
+    int customerDigits_;
     std::vector<Staff> staff_;
     std::vector<Customer> customers_;
     std::vector<Product> products_;
     std::vector<QString> suppliers_;
+
+    OrderTables* tables_ = nullptr; // while writeOrders() runs
+    LinkableSale lastSale_;
+    qint64 salesLineIds_ = 0;
+    qint64 purchaseIds_ = 0;
+    qint64 enteredPurchases_ = 0;
+    qint64 linkedPurchases_ = 0;
 };
 
 void require(bool condition, const char* message)
@@ -673,17 +648,20 @@ void require(bool condition, const char* message)
 void validateOptions(const GenerateOptions& o)
 {
     require(o.staff >= 0 && o.customers >= 0 && o.products >= 0 && o.suppliers >= 0 && o.salesOrders >= 0
-                && o.purchaseOrders >= 0,
+                && o.purchaseOrders >= 0 && o.downloadTrades >= 0,
             "counts cannot be negative");
     require(o.staff <= MaxStaff, "at most 99999999 staff: their codes have 8 digits");
-    require(o.staff == 0 || o.topStaff >= 1, "staff need at least one member directly under TOP");
+    require(o.staff == 0 || o.topStaff >= 1, "staff need at least one member directly under 00000000");
     require(o.customers == 0 || o.staff > 0, "customers need staff to belong to");
     require(o.salesOrders == 0 || (o.customers > 0 && o.products > 0 && o.suppliers > 0),
             "sales orders need customers, products and suppliers");
     require(o.salesOrders == 0 || o.linesPerOrder >= 1, "a sales order needs at least one line");
     require(o.purchaseOrders == 0 || (o.products > 0 && o.suppliers > 0), "purchase orders need products and suppliers");
     require(o.purchaseOrders == 0 || o.linesPerPurchase >= 1, "a purchase order needs at least one line");
+    require(o.purchasesFromSales >= 0 && o.purchasesFromSales <= 100,
+            "the share of purchase orders made from sales orders is a percentage (0-100)");
     require(o.receiptsPerOrder >= 0 && o.paymentsPerPurchase >= 0, "receipts and payments cannot be negative");
+    require(o.downloadTrades == 0 || o.products > 0, "downloaded trades need products listed on the platform");
     require(o.days >= 1, "orders need a period of at least one day");
 }
 

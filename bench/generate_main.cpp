@@ -27,7 +27,7 @@ struct CountOption {
 
 const CountOption CountOptions[] = {
     {"--staff", &GenerateOptions::staff, "staff members"},
-    {"--top-staff", &GenerateOptions::topStaff, "staff members directly under TOP"},
+    {"--top-staff", &GenerateOptions::topStaff, "staff members directly under the reserved 00000000"},
     {"--customers", &GenerateOptions::customers, "customers"},
     {"--products", &GenerateOptions::products, "products"},
     {"--suppliers", &GenerateOptions::suppliers, "suppliers"},
@@ -37,6 +37,8 @@ const CountOption CountOptions[] = {
     {"--purchases", &GenerateOptions::purchaseOrders, "purchase orders"},
     {"--purchase-lines", &GenerateOptions::linesPerPurchase, "most lines of a purchase order"},
     {"--payments", &GenerateOptions::paymentsPerPurchase, "most payments of a paid purchase order"},
+    {"--from-sales", &GenerateOptions::purchasesFromSales, "percent of purchase orders generated from sales orders"},
+    {"--downloads", &GenerateOptions::downloadTrades, "platform trades in the download tables, 0 for none"},
     {"--days", &GenerateOptions::days, "days from 2026-01-01 that the order dates cover"},
 };
 
@@ -54,7 +56,8 @@ QString usage()
         "  kaixun-datagen --server HOST [--port N] --user U [--password P] --database D [options]\n"
         "Fills an empty Kaixun database with generated shop data; the same options and seed\n"
         "always give the same rows. A database without the Kaixun tables is created first\n"
-        "(the admin account gets --admin-password, default \"admin\").\n"
+        "(the admin account gets --admin-password, default \"admin\"). The staff hang under\n"
+        "the reserved staff record 00000000, so the admin account sees every generated record.\n"
         "Options (defaults in brackets):\n"
         "  --seed S            seed of the generator [1]\n");
     const GenerateOptions defaults;

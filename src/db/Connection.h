@@ -34,6 +34,23 @@ struct ConnectionParams {
 
 using Params = QVariantList;
 
+// One statement compiled once and run again with other values, for bulk
+// writing: it saves compiling (embedded) or parsing and planning (server)
+// the same text for every run. Values are bound as in Connection::execute.
+// It belongs to the connection that prepared it and must not outlive it.
+class PreparedStatement {
+public:
+    virtual ~PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    // Runs the statement; returns the number of rows it changed.
+    virtual qint64 execute(const Params& params) = 0;
+
+protected:
+    PreparedStatement() = default;
+};
+
 // One open database connection. Values always travel as bound parameters
 // written `?` in the statement text; identifiers are quoted by the dialect.
 // A parameter's value tells the server its type (`? IS NULL`, `? + 1` work
@@ -70,6 +87,10 @@ public:
     // work on another thread; null when the database cannot be shared.
     // Raises ConnectionError when the database cannot be opened again.
     virtual std::unique_ptr<Connection> openAnother() const = 0;
+    // Compiles a single statement for repeated execute() calls. A faulty
+    // text raises SqlError here or, on the server, at the first run (the
+    // server learns the parameter types from the first values).
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 
     // Transactions nest: inner levels are savepoints. Prefer the Transaction
     // guard to calling these directly. A failing outermost commit() rolls the

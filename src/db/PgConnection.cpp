@@ -69,7 +69,58 @@ Oid parameterType(const QVariant& v)
     }
 }
 
+// Parameter values as libpq takes them, with the type each value tells.
+// Values travel as text in the form of their type; only binary data
+// travels in binary form. A null has no storage.
+struct BoundValues {
+    BoundValues(const Params& params, int trueValue)
+    {
+        const auto n = static_cast<size_t>(params.size());
+        storage.resize(n);
+        values.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        types.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant& v = params[static_cast<qsizetype>(i)];
+            types[i] = parameterType(v);
+            if (value::isNull(v))
+                continue;
+            if (v.metaType() == QMetaType::fromType<Currency>()) {
+                storage[i] = v.value<Currency>().toString(4).toUtf8();
+            } else {
+                switch (v.metaType().id()) {
+                case QMetaType::Bool:
+                    storage[i] = QByteArray::number(v.toBool() ? trueValue : 0);
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    storage[i] = QByteArray::number(v.toDouble(), 'g', 17);
+                    break;
+                case QMetaType::QByteArray:
+                    storage[i] = v.toByteArray();
+                    formats[i] = 1;
+                    break;
+                default:
+                    storage[i] = dateTimeText(v).toUtf8();
+                    break;
+                }
+            }
+            values[i] = storage[i].constData();
+            lengths[i] = static_cast<int>(storage[i].size());
+        }
+    }
+
+    std::vector<QByteArray> storage;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+};
+
 class PgConnection final : public Connection {
+    friend class PgPrepared;
+
 public:
     explicit PgConnection(const ConnectionParams& params) : params_(params) { open(params); }
     ~PgConnection() override { close(); }
@@ -167,6 +218,7 @@ public:
     }
 
     std::unique_ptr<Connection> openAnother() const override { return std::make_unique<PgConnection>(params_); }
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
 
 protected:
     void beginTop(bool) override { execute(QStringLiteral("BEGIN"), {}); }
@@ -230,54 +282,25 @@ private:
         if (placeholders != params.size())
             throw SqlError(QStringLiteral("参数个数不符: 语句需要 %1 个, 提供了 %2 个").arg(placeholders).arg(params.size()), sql);
 
-        std::vector<QByteArray> storage(static_cast<size_t>(params.size()));
-        std::vector<const char*> values(static_cast<size_t>(params.size()), nullptr);
-        std::vector<int> lengths(static_cast<size_t>(params.size()), 0);
-        std::vector<int> formats(static_cast<size_t>(params.size()), 0);
-        std::vector<Oid> types(static_cast<size_t>(params.size()), 0);
-        for (int i = 0; i < params.size(); ++i) {
-            const auto idx = static_cast<size_t>(i);
-            const QVariant& v = params[i];
-            types[idx] = parameterType(v);
-            if (value::isNull(v))
-                continue;
-            // Values travel as text in the form of their type; only binary
-            // data travels in binary form.
-            if (v.metaType() == QMetaType::fromType<Currency>()) {
-                storage[idx] = v.value<Currency>().toString(4).toUtf8();
-            } else {
-                switch (v.metaType().id()) {
-                case QMetaType::Bool:
-                    storage[idx] = QByteArray::number(v.toBool() ? dialect().trueValue() : 0);
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    storage[idx] = QByteArray::number(v.toDouble(), 'g', 17);
-                    break;
-                case QMetaType::QByteArray:
-                    storage[idx] = v.toByteArray();
-                    formats[idx] = 1;
-                    break;
-                default:
-                    storage[idx] = dateTimeText(v).toUtf8();
-                    break;
-                }
-            }
-            values[idx] = storage[idx].constData();
-            lengths[idx] = static_cast<int>(storage[idx].size());
-        }
-        ResultPtr res(PQexecParams(conn_, text.constData(), params.size(), types.data(), values.data(),
-                                   lengths.data(), formats.data(), 0),
+        const BoundValues bound(params, dialect().trueValue());
+        ResultPtr res(PQexecParams(conn_, text.constData(), params.size(), bound.types.data(), bound.values.data(),
+                                   bound.lengths.data(), bound.formats.data(), 0),
                       &PQclear);
-        const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const QString msg = res ? QString::fromUtf8(PQresultErrorMessage(res.get())).trimmed()
-                                    : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-            const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
-            throw SqlError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : msg, sql,
-                           state ? QString::fromLatin1(state) : QString());
-        }
+        requireSuccess(res, sql);
         return res;
+    }
+
+    // Raises SqlError unless `res` reports a finished command or rows.
+    void requireSuccess(const ResultPtr& res, const QString& sql) const
+    {
+        const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
+        const QString msg = res ? QString::fromUtf8(PQresultErrorMessage(res.get())).trimmed()
+                                : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        const char* state = res ? PQresultErrorField(res.get(), PG_DIAG_SQLSTATE) : nullptr;
+        throw SqlError(msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : msg, sql,
+                       state ? QString::fromLatin1(state) : QString());
     }
 
     static QVariant columnValue(PGresult* res, int r, int c, Oid type)
@@ -327,7 +350,83 @@ private:
     ConnectionParams params_; // for openAnother()
     PGconn* conn_ = nullptr;
     PGcancel* cancel_ = nullptr;
+    int preparedCount_ = 0; // names the connection's prepared statements
 };
+
+// A named statement of the session. The server takes a statement's
+// parameter types when it is prepared, so it is prepared at the first run,
+// with that run's types, and again when a later value tells another type
+// (a null fits any type). That keeps `? IS NULL` and the like working as
+// they do through execute().
+class PgPrepared final : public PreparedStatement {
+public:
+    PgPrepared(PgConnection& connection, const QString& sql)
+        : connection_(connection), sql_(sql),
+          name_("kx_ps" + QByteArray::number(++connection.preparedCount_))
+    {
+        text_ = numberPlaceholders(sql, &placeholders_).toUtf8();
+    }
+
+    ~PgPrepared() override { deallocate(); }
+
+    qint64 execute(const Params& params) override
+    {
+        if (!connection_.isOpen())
+            throw SqlError(QStringLiteral("数据库连接未打开"), sql_);
+        if (placeholders_ != params.size())
+            throw SqlError(QStringLiteral("参数个数不符: 语句需要 %1 个, 提供了 %2 个").arg(placeholders_).arg(params.size()),
+                           sql_);
+        const BoundValues bound(params, connection_.dialect().trueValue());
+        if (!prepared_ || !fits(bound, params)) {
+            deallocate();
+            ResultPtr res(PQprepare(connection_.conn_, name_.constData(), text_.constData(), placeholders_,
+                                    bound.types.data()),
+                          &PQclear);
+            connection_.requireSuccess(res, sql_);
+            prepared_ = true;
+            types_ = bound.types;
+        }
+        ResultPtr res(PQexecPrepared(connection_.conn_, name_.constData(), placeholders_, bound.values.data(),
+                                     bound.lengths.data(), bound.formats.data(), 0),
+                      &PQclear);
+        connection_.requireSuccess(res, sql_);
+        const char* n = PQcmdTuples(res.get());
+        return n && *n ? QByteArray(n).toLongLong() : 0;
+    }
+
+private:
+    bool fits(const BoundValues& bound, const Params& params) const
+    {
+        for (size_t i = 0; i < types_.size(); ++i)
+            if (bound.types[i] != types_[i] && !value::isNull(params[static_cast<qsizetype>(i)]))
+                return false;
+        return true;
+    }
+
+    // Failures are ignored: in a failed transaction the server refuses the
+    // statement, and the name then stays taken until the session ends.
+    void deallocate()
+    {
+        if (!prepared_)
+            return;
+        prepared_ = false;
+        if (connection_.isOpen())
+            PQclear(PQexec(connection_.conn_, QByteArray("DEALLOCATE " + name_).constData()));
+    }
+
+    PgConnection& connection_;
+    QString sql_;
+    QByteArray text_;
+    int placeholders_ = 0;
+    QByteArray name_;
+    bool prepared_ = false;
+    std::vector<Oid> types_;
+};
+
+std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql)
+{
+    return std::make_unique<PgPrepared>(*this, sql);
+}
 
 } // namespace
 

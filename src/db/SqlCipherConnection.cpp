@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <memory>
 #include <vector>
 
 namespace kx::db::detail {
@@ -33,6 +34,8 @@ private:
 };
 
 class SqlCipherConnection final : public Connection {
+    friend class SqlCipherPrepared;
+
 public:
     explicit SqlCipherConnection(const ConnectionParams& params) : params_(params)
     {
@@ -159,6 +162,7 @@ public:
             return nullptr;
         return std::make_unique<SqlCipherConnection>(params_);
     }
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
 
 protected:
     // A writing transaction takes the write lock at once, so a second program
@@ -324,6 +328,65 @@ private:
     ConnectionParams params_; // for openAnother()
     sqlite3* db_ = nullptr;
 };
+
+// The compiled statement is reset and bound anew for every run.
+class SqlCipherPrepared final : public PreparedStatement {
+public:
+    SqlCipherPrepared(SqlCipherConnection& connection, const QString& sql)
+        : connection_(connection), sql_(sql), utf8_(sql.toUtf8()),
+          statement_(compile(connection, utf8_, sql))
+    {
+    }
+
+    qint64 execute(const Params& params) override
+    {
+        connection_.requireOpen(sql_);
+        sqlite3_stmt* st = statement_->get();
+        if (!st)
+            return 0;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        connection_.bind(st, params, sql_);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const SqlError error(QString::fromUtf8(sqlite3_errmsg(connection_.db_)), sql_,
+                                 QString::number(sqlite3_extended_errcode(connection_.db_)));
+            sqlite3_reset(st);
+            throw error;
+        }
+        // Reset at once: a finished statement that is not reset would keep
+        // its read of the database open until the next run.
+        sqlite3_reset(st);
+        return sqlite3_changes(connection_.db_);
+    }
+
+private:
+    static std::unique_ptr<Statement> compile(SqlCipherConnection& connection, const QByteArray& utf8, const QString& sql)
+    {
+        connection.requireOpen(sql);
+        const char* tail = nullptr;
+        auto st = std::make_unique<Statement>(connection.db_, utf8.constData(), utf8.size(), &tail, sql);
+        const char* end = utf8.constData() + utf8.size();
+        if (tail && tail < end) {
+            Statement rest(connection.db_, tail, end - tail, nullptr, sql);
+            if (!rest.empty())
+                throw SqlError(QStringLiteral("预编译的语句只能包含一条SQL语句"), sql);
+        }
+        return st;
+    }
+
+    SqlCipherConnection& connection_;
+    QString sql_;
+    QByteArray utf8_;
+    std::unique_ptr<Statement> statement_;
+};
+
+std::unique_ptr<PreparedStatement> SqlCipherConnection::prepare(const QString& sql)
+{
+    return std::make_unique<SqlCipherPrepared>(*this, sql);
+}
 
 } // namespace
 

@@ -108,6 +108,80 @@ TEST_P(ConnectionTest, ParameterCountMustMatch)
     EXPECT_THROW(conn().execute(QStringLiteral("DELETE FROM StaffFile"), {1}), SqlError);
 }
 
+// A prepared statement takes other values, nulls and other types of value
+// on every run, as execute() would.
+TEST_P(ConnectionTest, PreparedStatementRunsAgainWithOtherValues)
+{
+    const auto insert = conn().prepare(
+        QStringLiteral("INSERT INTO StaffFile (staID, staName, staYingShou, staInDate) VALUES (?, ?, ?, ?)"));
+    struct Row {
+        const char* code;
+        QVariant name, amount, date;
+        const char* storedAmount;
+        const char* storedDate;
+    };
+    const Row rows[] = {
+        {"S1", QStringLiteral("张三"), boundAmount("1.25"), QStringLiteral("2026-01-02 03:04:05"), "1.25", "2026-01-02 03:04:05"},
+        {"S2", QVariant(), QVariant(QMetaType::fromType<Currency>()), QVariant(), "0", ""},
+        {"S3", QStringLiteral("李四"), 7, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), "7", "2026-03-04 05:06:07"},
+        {"S4", QStringLiteral("王五"), boundAmount("-0.0001"), QStringLiteral("2026-12-31 23:59:59"), "-0.0001", "2026-12-31 23:59:59"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(insert->execute({QString::fromLatin1(r.code), r.name, r.amount, r.date}), 1) << r.code;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        const ResultSet rs = conn().query(
+            QStringLiteral("SELECT staName, COALESCE(staYingShou, 0) AS amount, staInDate FROM StaffFile WHERE staID = ?"),
+            {QString::fromLatin1(r.code)});
+        ASSERT_EQ(rs.rowCount(), 1);
+        EXPECT_EQ(rs[QStringLiteral("staName")].toString(), r.name.toString());
+        EXPECT_EQ(rs[QStringLiteral("amount")].toCurrency(), amount(r.storedAmount));
+        EXPECT_EQ(rs[QStringLiteral("staInDate")].toString(), QString::fromLatin1(r.storedDate));
+    }
+
+    // Where the statement gives no type, each run's values tell theirs.
+    const auto raise = conn().prepare(QStringLiteral("UPDATE StaffFile SET staYingShou = ? + 1 WHERE staID = ?"));
+    const std::pair<QVariant, const char*> runs[] = {
+        {41, "42"}, {1.5, "2.5"}, {boundAmount("0.1"), "1.1"}, {QVariant::fromValue<qlonglong>(2147483647), "2147483648"}};
+    for (const auto& [value, expected] : runs) {
+        SCOPED_TRACE(value.toString().toStdString());
+        try {
+            EXPECT_EQ(raise->execute({value, QStringLiteral("S1")}), 1);
+            EXPECT_EQ(amountOf(QStringLiteral("SELECT staYingShou FROM StaffFile WHERE staID = ?"), {QStringLiteral("S1")}),
+                      amount(expected));
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    const auto mark = conn().prepare(QStringLiteral("UPDATE StaffFile SET staRemarks = ? WHERE ? IS NULL AND staID LIKE ?"));
+    EXPECT_EQ(mark->execute({QStringLiteral("a"), 7, QStringLiteral("S%")}), 0);
+    EXPECT_EQ(mark->execute({QStringLiteral("b"), QVariant(QMetaType::fromType<qlonglong>()), QStringLiteral("S%")}), 4);
+    EXPECT_EQ(mark->execute({QStringLiteral("c"), QVariant(), QStringLiteral("S1")}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile WHERE staRemarks = ?"), {QStringLiteral("b")}), 3);
+}
+
+TEST_P(ConnectionTest, PreparedStatementErrorsLeaveItUsable)
+{
+    // A faulty text fails when it is prepared or at its first run.
+    const QString faulty[] = {QStringLiteral("INSERT INTO NoSuchTable (a) VALUES (?)"),
+                              QStringLiteral("DELETE FROM StaffFile WHERE staID = ?; DELETE FROM CustomerFile")};
+    for (const QString& sql : faulty)
+        EXPECT_THROW(conn().prepare(sql)->execute({1}), SqlError) << sql.toStdString();
+
+    const auto insert = conn().prepare(QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"));
+    EXPECT_THROW(insert->execute({}), SqlError);
+    EXPECT_EQ(insert->execute({QStringLiteral("S1")}), 1);
+    try {
+        insert->execute({QStringLiteral("S1")});
+        ADD_FAILURE() << "a second S1 was written";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.what();
+        EXPECT_EQ(e.statement(), QStringLiteral("INSERT INTO StaffFile (staID) VALUES (?)"));
+    }
+    EXPECT_EQ(insert->execute({QStringLiteral("S2")}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM StaffFile")), 2);
+}
+
 TEST_P(ConnectionTest, QuestionMarksInsideLiteralsAreNotParameters)
 {
     conn().execute(QStringLiteral("INSERT INTO StaffFile (staID, staRemarks) VALUES (?, 'what? really?')"),
