@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev gstreamer1.0-plugins-good
   libsqlcipher-dev sqlcipher
   libpq-dev postgresql-client postgresql
-  libcurl4-openssl-dev libssl-dev libsimdjson-dev libpugixml-dev libzip-dev libxlsxwriter-dev
+  libcurl4-openssl-dev libssl-dev libsimdjson-dev libpugixml-dev libzip-dev zlib1g-dev libxlsxwriter-dev
   libxss-dev libx11-dev fonts-noto-cjk qt6-translations-l10n
   zip unzip p7zip-full libxml2-utils xdg-utils
 )

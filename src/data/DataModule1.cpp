@@ -11,6 +11,8 @@
 #include "ui/MainWindow.h"
 #include "ui/Modal.h"
 
+#include <memory>
+#include <stdexcept>
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -106,12 +108,35 @@ void TDataModule1::ShowConfigDialog()
     kx::ui::openModal(dialog);
 }
 
-void TDataModule1::SaveGridDataToFile(const kx::ExportTable& grid, int format)
+void TDataModule1::SaveGridDataToFile(const QList<kx::ExportColumn>& columns, kx::ExportRows& rows, int format)
 {
     const kx::ExportFormat& f = kx::exportFormat(format);
     const QString chosen = kx::ui::dialogs().saveFile(f.title, f.filter, QString(), true);
     if (chosen.isEmpty())
         return;
-    kx::writeExport(grid, format, kx::exportFileName(chosen, format));
-    kx::ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("数据导出成功!"));
+    bool written = false;
+    try {
+        // The window is made at the first report, which brings the row count;
+        // it closes before any message appears.
+        std::unique_ptr<kx::ui::Progress> progress;
+        written = kx::writeExport(columns, rows, format, kx::exportFileName(chosen, format),
+                                  [&](qint64 done, qint64 total) {
+                                      if (!progress)
+                                          progress = kx::ui::dialogs().progress(
+                                              f.title, QStringLiteral("正在导出数据..."), total);
+                                      return progress->setValue(done);
+                                  });
+    } catch (const std::runtime_error& e) {
+        kx::ui::dialogs().error(kx::ui::Dialogs::applicationTitle(), QString::fromUtf8(e.what()));
+        return;
+    }
+    // A cancel needs no message: the user asked for it.
+    if (written)
+        kx::ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("数据导出成功!"));
+}
+
+void TDataModule1::SaveGridDataToFile(const kx::ExportTable& grid, int format)
+{
+    kx::ExportTableRows rows(grid);
+    SaveGridDataToFile(grid.columns, rows, format);
 }

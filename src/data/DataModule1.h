@@ -2,11 +2,14 @@
 
 #include "data/ConnectionHolder.h"
 
+#include <QList>
 #include <QObject>
 #include <QVariant>
 
 namespace kx {
+struct ExportColumn;
 struct ExportTable;
+class ExportRows;
 }
 
 // The data module: the program's one connection, the shared queries and the
@@ -34,8 +37,13 @@ public:
     // blocked). Table and column must be names of the shop schema.
     bool IsDel(const QString& table, const QString& column, const QVariant& value, const QString& message);
     void ShowConfigDialog();
-    // Exports a grid's visible columns and all rows (DataGrid::exportTable)
-    // in format 0-3 to a file the user chooses.
+    // Exports rows in format 0-3 to a file the user chooses, reading them
+    // as they are written, with a progress window whose "取消" leaves no
+    // file. Says "数据导出成功!" once the file is there; an export that
+    // cannot be written (a workbook with too many rows, a full disk, a
+    // database error while reading) is reported in an error box.
+    void SaveGridDataToFile(const QList<kx::ExportColumn>& columns, kx::ExportRows& rows, int format);
+    // The same for a grid's visible columns and all rows (DataGrid::exportTable).
     void SaveGridDataToFile(const kx::ExportTable& grid, int format);
 
     kx::db::ConnectionHolder& ADOConnection1;

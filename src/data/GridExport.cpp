@@ -3,21 +3,28 @@
 #include "db/ResultSet.h"
 #include "text/Currency.h"
 
+#include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -61,32 +68,63 @@ bool isFloating(const QVariant& v)
     throw std::runtime_error(message.toStdString());
 }
 
+// Raised on the finishing thread once the export is cancelled.
+struct Stopped {};
+
+// One export format: the captions, then each row as it is read, then
+// whatever the format needs once the rows are done. Nothing of a row is
+// kept after it is written.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    virtual void writeCaptions() = 0;
+    virtual void writeRow(const QVariantList& values) = 0;
+    // May run on a worker thread while the caller waits; a long finish
+    // raises Stopped soon after `stop` is set.
+    virtual void finish(const std::atomic<bool>& stop) = 0;
+};
+
 // ---- text ---------------------------------------------------------------
 
-QByteArray textBytes(const ExportTable& table)
+// A tab or line break inside a cell would split the cell or the row.
+QString textCell(QString text)
 {
-    // A tab or line break inside a cell would split the cell or the row.
-    const auto cell = [](QString text) {
-        for (QChar& ch : text) {
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-                ch = QLatin1Char(' ');
-        }
-        return text;
-    };
-    const auto line = [](const QStringList& cells) { return cells.join(QLatin1Char('\t')) + QLatin1String("\r\n"); };
-
-    QStringList cells;
-    for (const ExportColumn& column : table.columns)
-        cells << cell(column.caption);
-    QString out = line(cells);
-    for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-        cells.clear();
-        for (int c = 0; c < table.columns.size(); ++c)
-            cells << cell(table.displayText(r, c));
-        out += line(cells);
+    for (QChar& ch : text) {
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
     }
-    return out.toUtf8();
+    return text;
 }
+
+class TextWriter final : public RowWriter {
+public:
+    TextWriter(QIODevice& out, const QList<ExportColumn>& columns) : out_(out), columns_(columns) {}
+
+    void writeCaptions() override
+    {
+        QStringList cells;
+        for (const ExportColumn& column : columns_)
+            cells << textCell(column.caption);
+        writeLine(cells);
+    }
+    void writeRow(const QVariantList& values) override
+    {
+        QStringList cells;
+        for (int c = 0; c < columns_.size(); ++c)
+            cells << textCell(formatCell(values.value(c), columns_[c].displayFormat));
+        writeLine(cells);
+    }
+    void finish(const std::atomic<bool>&) override {}
+
+private:
+    void writeLine(const QStringList& cells)
+    {
+        out_.write((cells.join(QLatin1Char('\t')) + QLatin1String("\r\n")).toUtf8());
+    }
+
+    QIODevice& out_;
+    const QList<ExportColumn>& columns_;
+};
 
 // ---- XML ----------------------------------------------------------------
 
@@ -100,52 +138,78 @@ QString xmlSafe(QString text)
     return text;
 }
 
-QByteArray xmlBytes(const ExportTable& table)
-{
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("rows"));
-    for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-        xml.writeStartElement(QStringLiteral("row"));
-        for (int c = 0; c < table.columns.size(); ++c) {
-            xml.writeStartElement(QStringLiteral("cell"));
-            xml.writeAttribute(QStringLiteral("caption"), xmlSafe(table.columns[c].caption));
-            xml.writeCharacters(xmlSafe(table.displayText(r, c)));
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
+class XmlWriter final : public RowWriter {
+public:
+    XmlWriter(QIODevice& out, const QList<ExportColumn>& columns) : xml_(&out), columns_(columns)
+    {
+        for (const ExportColumn& column : columns)
+            captions_ << xmlSafe(column.caption);
     }
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError())
-        fail(QStringLiteral("生成XML数据出错"));
-    return out;
-}
+
+    void writeCaptions() override
+    {
+        xml_.setAutoFormatting(true);
+        xml_.writeStartDocument();
+        xml_.writeStartElement(QStringLiteral("rows"));
+    }
+    void writeRow(const QVariantList& values) override
+    {
+        xml_.writeStartElement(QStringLiteral("row"));
+        for (int c = 0; c < columns_.size(); ++c) {
+            xml_.writeStartElement(QStringLiteral("cell"));
+            xml_.writeAttribute(QStringLiteral("caption"), captions_[c]);
+            xml_.writeCharacters(xmlSafe(formatCell(values.value(c), columns_[c].displayFormat)));
+            xml_.writeEndElement();
+        }
+        xml_.writeEndElement();
+    }
+    void finish(const std::atomic<bool>&) override
+    {
+        xml_.writeEndElement();
+        xml_.writeEndDocument();
+        if (xml_.hasError())
+            fail(QStringLiteral("生成XML数据出错"));
+    }
+
+private:
+    QXmlStreamWriter xml_;
+    const QList<ExportColumn>& columns_;
+    QStringList captions_;
+};
 
 // ---- HTML ---------------------------------------------------------------
 
-QByteArray htmlBytes(const ExportTable& table)
-{
-    QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
-                                 "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
-    for (const ExportColumn& column : table.columns)
-        out += QStringLiteral("<th>") + column.caption.toHtmlEscaped() + QStringLiteral("</th>");
-    out += QStringLiteral("</tr>\n");
-    for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-        out += QStringLiteral("<tr>");
-        for (int c = 0; c < table.columns.size(); ++c) {
-            // Amounts stand right-aligned, as in the grid.
-            out += isMoneyFormat(table.columns[c].displayFormat) ? QStringLiteral("<td align=\"right\">")
-                                                                  : QStringLiteral("<td>");
-            out += table.displayText(r, c).toHtmlEscaped() + QStringLiteral("</td>");
-        }
-        out += QStringLiteral("</tr>\n");
+class HtmlWriter final : public RowWriter {
+public:
+    HtmlWriter(QIODevice& out, const QList<ExportColumn>& columns) : out_(out), columns_(columns) {}
+
+    void writeCaptions() override
+    {
+        QString head = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
+                                      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
+        for (const ExportColumn& column : columns_)
+            head += QStringLiteral("<th>") + column.caption.toHtmlEscaped() + QStringLiteral("</th>");
+        head += QStringLiteral("</tr>\n");
+        out_.write(head.toUtf8());
     }
-    out += QStringLiteral("</table>\n</body>\n</html>\n");
-    return out.toUtf8();
-}
+    void writeRow(const QVariantList& values) override
+    {
+        QString line = QStringLiteral("<tr>");
+        for (int c = 0; c < columns_.size(); ++c) {
+            // Amounts stand right-aligned, as in the grid.
+            line += isMoneyFormat(columns_[c].displayFormat) ? QStringLiteral("<td align=\"right\">")
+                                                             : QStringLiteral("<td>");
+            line += formatCell(values.value(c), columns_[c].displayFormat).toHtmlEscaped() + QStringLiteral("</td>");
+        }
+        line += QStringLiteral("</tr>\n");
+        out_.write(line.toUtf8());
+    }
+    void finish(const std::atomic<bool>&) override { out_.write("</table>\n</body>\n</html>\n"); }
+
+private:
+    QIODevice& out_;
+    const QList<ExportColumn>& columns_;
+};
 
 // ---- Excel --------------------------------------------------------------
 
@@ -189,138 +253,376 @@ QByteArray excelNumberText(const QVariant& v, bool money)
     return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
 
-using ExcelNumbers = QHash<QByteArray, QByteArray>; // cell reference ("B2") -> exact text
-
-// The shown text is made only for string cells: a numeric cell stores the
-// number itself, and formatting it for nothing would cost every amount.
-void writeExcelCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QVariant& v,
-                    const QString& displayFormat, lxw_format* moneyFormat, ExcelNumbers& numbers)
+// Reads the exact texts back in the order they were written, one a line.
+QByteArray nextNumber(QFile& numbers)
 {
-    if (db::value::isNull(v))
-        return; // an empty cell
-    if (isNumericCell(v)) {
-        const QByteArray text = excelNumberText(v, moneyFormat != nullptr);
-        checkExcel(worksheet_write_number(sheet, row, col, text.toDouble(), moneyFormat));
-        char ref[LXW_MAX_CELL_NAME_LENGTH];
-        lxw_rowcol_to_cell(ref, row, col);
-        numbers.insert(QByteArray(ref), text);
-        return;
-    }
-    checkExcel(worksheet_write_string(sheet, row, col, excelText(formatCell(v, displayFormat)).constData(), nullptr));
+    QByteArray text = numbers.readLine();
+    if (!text.endsWith('\n'))
+        fail(QStringLiteral("生成的Excel文件不完整"));
+    text.chop(1);
+    return text;
 }
 
-// Puts the exact texts into the finished workbook's sheet in place of the
-// ones libxlsxwriter printed. Its numeric cells have no type attribute;
-// shared strings (t="s") are left alone.
-void rewriteExcelNumbers(const QByteArray& file, const ExcelNumbers& numbers)
+// Deflates what is written to it into a file: the data of a zip entry,
+// with the sizes and checksum its header needs. The workbook's other
+// entries are deflated alike (zlib's default level).
+class DeflatedFile {
+public:
+    explicit DeflatedFile(const QString& path) : file_(path)
+    {
+        if (!file_.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("无法写入临时文件: %1").arg(file_.errorString()));
+        if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            fail(QStringLiteral("无法压缩Excel工作表"));
+    }
+    ~DeflatedFile() { deflateEnd(&z_); }
+    DeflatedFile(const DeflatedFile&) = delete;
+    DeflatedFile& operator=(const DeflatedFile&) = delete;
+
+    void write(const char* data, qsizetype size)
+    {
+        pending_.append(data, size);
+        if (pending_.size() >= BlockSize)
+            deflatePending(Z_NO_FLUSH);
+    }
+    void write(const QByteArray& data) { write(data.constData(), data.size()); }
+    void finish()
+    {
+        deflatePending(Z_FINISH);
+        file_.close();
+        if (file_.error() != QFileDevice::NoError)
+            fail(QStringLiteral("无法写入临时文件: %1").arg(file_.errorString()));
+    }
+
+    zip_uint64_t size() const { return size_; }
+    zip_uint64_t compressedSize() const { return compressedSize_; }
+    zip_uint32_t crc() const { return static_cast<zip_uint32_t>(crc_); }
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 16;
+
+    void deflatePending(int flush)
+    {
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(pending_.constData()), static_cast<uInt>(pending_.size()));
+        size_ += static_cast<zip_uint64_t>(pending_.size());
+        z_.next_in = reinterpret_cast<Bytef*>(pending_.data());
+        z_.avail_in = static_cast<uInt>(pending_.size());
+        std::array<char, BlockSize> out;
+        // Until deflate leaves room in the output: then it has taken all
+        // the input, and with Z_FINISH written the end of the stream.
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(out.data());
+            z_.avail_out = static_cast<uInt>(out.size());
+            if (deflate(&z_, flush) == Z_STREAM_ERROR)
+                fail(QStringLiteral("无法压缩Excel工作表"));
+            const qint64 n = static_cast<qint64>(out.size() - z_.avail_out);
+            if (file_.write(out.data(), n) != n)
+                fail(QStringLiteral("无法写入临时文件: %1").arg(file_.errorString()));
+            compressedSize_ += static_cast<zip_uint64_t>(n);
+        } while (z_.avail_out == 0);
+        pending_.clear();
+    }
+
+    QFile file_;
+    z_stream z_{};
+    QByteArray pending_;
+    uLong crc_ = crc32(0, nullptr, 0);
+    zip_uint64_t size_ = 0;
+    zip_uint64_t compressedSize_ = 0;
+};
+
+// Copies the sheet from `in` to `out`, putting the next exact text of
+// `numbers` into each value element in place of the text libxlsxwriter
+// printed. Only numeric cells have a value element here (texts are inline
+// strings, whose markup is escaped), and the sheet lists them in the order
+// they were written, so the texts need no cell references. Reads a chunk at
+// a time; what is kept between chunks is at most one unfinished value.
+void rewriteSheetNumbers(zip_file_t* in, DeflatedFile& out, QFile& numbers, const std::atomic<bool>& stop)
 {
-    if (numbers.isEmpty())
-        return;
+    static constexpr char Open[] = "<v>";
+    static constexpr char Close[] = "</v>";
+    constexpr qsizetype OpenSize = sizeof Open - 1;
+    QByteArray buffer;
+    std::vector<char> chunk(1 << 16);
+    for (bool more = true; more;) {
+        if (stop)
+            throw Stopped();
+        const zip_int64_t n = zip_fread(in, chunk.data(), chunk.size());
+        if (n < 0)
+            fail(QStringLiteral("无法读取生成的Excel文件"));
+        more = n > 0;
+        buffer.append(chunk.data(), static_cast<qsizetype>(n));
+
+        qsizetype done = 0;
+        qsizetype keep = buffer.size(); // the start of what waits for the next chunk
+        for (;;) {
+            const qsizetype open = buffer.indexOf(Open, done);
+            if (open < 0) {
+                // The end may hold the start of "<v>".
+                if (more)
+                    keep = std::max(done, buffer.size() - (OpenSize - 1));
+                break;
+            }
+            const qsizetype close = buffer.indexOf(Close, open + OpenSize);
+            if (close < 0) {
+                if (!more)
+                    fail(QStringLiteral("生成的Excel文件不完整"));
+                keep = open;
+                break;
+            }
+            out.write(buffer.constData() + done, open + OpenSize - done);
+            out.write(nextNumber(numbers));
+            done = close;
+        }
+        out.write(buffer.constData() + done, keep - done);
+        buffer.remove(0, keep);
+    }
+    if (!numbers.atEnd())
+        fail(QStringLiteral("生成的Excel文件不完整"));
+}
+
+// A zip source for data deflated beforehand (a DeflatedFile): libzip
+// stores it as it is instead of deflating the sheet once more.
+struct DeflatedEntry {
+    QFile file;
+    zip_stat_t stat;
+    zip_error_t error;
+};
+
+zip_int64_t deflatedEntrySource(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* entry = static_cast<DeflatedEntry*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (entry->file.open(QIODevice::ReadOnly))
+            return 0;
+        zip_error_set(&entry->error, ZIP_ER_OPEN, 0);
+        return -1;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = entry->file.read(static_cast<char*>(data), static_cast<qint64>(length));
+        if (n >= 0)
+            return n;
+        zip_error_set(&entry->error, ZIP_ER_READ, 0);
+        return -1;
+    }
+    case ZIP_SOURCE_CLOSE:
+        entry->file.close();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->error);
+        if (!st)
+            return -1;
+        *st = entry->stat;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&entry->error);
+        delete entry;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Puts the exact texts into the finished workbook's sheet. The sheet is
+// rewritten into a file beside the workbook, which then replaces the entry;
+// the other entries are copied as they are.
+void putExactNumbers(const QByteArray& workbook, const QString& sheetCopy, QFile& numbers,
+                     const std::atomic<bool>& stop)
+{
     int error = 0;
-    zip_t* archive = zip_open(file.constData(), 0, &error);
+    zip_t* archive = zip_open(workbook.constData(), 0, &error);
     if (!archive)
         fail(QStringLiteral("无法打开生成的Excel文件"));
     const auto abandon = [&](const QString& message) {
         zip_discard(archive);
         fail(message);
     };
-    const char* const entry = "xl/worksheets/sheet1.xml";
-    zip_stat_t st;
+    const char* const name = "xl/worksheets/sheet1.xml";
+    zip_stat_t original;
     zip_file_t* in = nullptr;
-    if (zip_stat(archive, entry, 0, &st) != 0 || !(in = zip_fopen(archive, entry, 0)))
+    if (zip_stat(archive, name, 0, &original) != 0 || !(in = zip_fopen(archive, name, 0)))
         abandon(QStringLiteral("生成的Excel文件缺少工作表"));
-    QByteArray sheet(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(in, sheet.data(), st.size);
-    zip_fclose(in);
-    if (n != static_cast<zip_int64_t>(st.size))
-        abandon(QStringLiteral("无法读取生成的Excel文件"));
-
-    static const QRegularExpression numberCell(
-        QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( s=\"[0-9]+\")?><v>[^<]*</v></c>"));
-    const QString sheetText = QString::fromUtf8(sheet);
-    QString out;
-    out.reserve(sheetText.size());
-    qsizetype done = 0;
-    for (auto it = numberCell.globalMatch(sheetText); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const auto exact = numbers.constFind(m.captured(1).toLatin1());
-        if (exact == numbers.cend())
-            continue;
-        out += QStringView(sheetText).mid(done, m.capturedStart(0) - done);
-        out += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>")
-                   .arg(m.captured(1), m.captured(2), QString::fromLatin1(*exact));
-        done = m.capturedEnd(0);
+    auto entry = std::make_unique<DeflatedEntry>();
+    try {
+        DeflatedFile out(sheetCopy);
+        rewriteSheetNumbers(in, out, numbers, stop);
+        out.finish();
+        zip_stat_init(&entry->stat);
+        entry->stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC
+                            | ZIP_STAT_ENCRYPTION_METHOD | (original.valid & ZIP_STAT_MTIME);
+        entry->stat.size = out.size();
+        entry->stat.comp_size = out.compressedSize();
+        entry->stat.comp_method = ZIP_CM_DEFLATE;
+        entry->stat.crc = out.crc();
+        entry->stat.encryption_method = ZIP_EM_NONE;
+        entry->stat.mtime = original.mtime; // the time the workbook gave its entries
+    } catch (...) {
+        zip_fclose(in);
+        zip_discard(archive);
+        throw;
     }
-    out += QStringView(sheetText).mid(done);
-    const QByteArray rewritten = out.toUtf8();
+    zip_fclose(in);
 
-    zip_source_t* source =
-        zip_source_buffer(archive, rewritten.constData(), static_cast<zip_uint64_t>(rewritten.size()), 0);
-    if (!source || zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE) < 0) {
-        if (source)
-            zip_source_free(source);
+    entry->file.setFileName(sheetCopy);
+    zip_error_init(&entry->error);
+    zip_source_t* source = zip_source_function(archive, deflatedEntrySource, entry.get());
+    if (!source) {
+        zip_error_fini(&entry->error);
         abandon(QStringLiteral("无法写入生成的Excel文件"));
     }
-    // The buffer must live until zip_close has written it.
+    entry.release(); // the source frees it
+    if (zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        abandon(QStringLiteral("无法写入生成的Excel文件"));
+    }
     if (zip_close(archive) != 0)
         abandon(QStringLiteral("无法写入生成的Excel文件"));
 }
 
-// Builds the workbook in a private folder (libxlsxwriter writes its own
-// file and scratch files) and returns the finished file's bytes.
-QByteArray excelBytes(const ExportTable& table)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        fail(QStringLiteral("无法创建临时文件夹: %1").arg(dir.errorString()));
-    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
-    QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options options{};
-    options.tmpdir = tmp.data();
-    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-    if (!book)
-        fail(QStringLiteral("无法创建Excel工作簿"));
-    ExcelNumbers numbers;
+// The workbook in libxlsxwriter's constant-memory mode: a row goes to its
+// scratch file as soon as the next one starts, and texts are stored in the
+// cells (a shared-string table would grow with the table). The scratch
+// folder lies beside the destination: its files are as large as the sheet,
+// and a temporary folder may be kept in memory.
+class ExcelWriter final : public RowWriter {
+public:
+    ExcelWriter(QIODevice& out, const QString& folder, const QList<ExportColumn>& columns)
+        : out_(out), columns_(columns), dir_(QDir(folder).filePath(QStringLiteral(".kaixun-export-XXXXXX")))
+    {
+        if (!dir_.isValid())
+            fail(QStringLiteral("无法创建临时文件夹: %1").arg(dir_.errorString()));
+        file_ = QFile::encodeName(dir_.filePath(QStringLiteral("export.xlsx")));
+        tmp_ = QFile::encodeName(dir_.path());
+        numbers_.setFileName(dir_.filePath(QStringLiteral("numbers.txt")));
+        if (!numbers_.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("无法写入临时文件: %1").arg(numbers_.errorString()));
 
-    // workbook_close frees the workbook, so it runs on every path.
-    bool closed = false;
-    const auto close = [&] {
-        closed = true;
-        return workbook_close(book);
-    };
-    try {
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-        lxw_format* bold = workbook_add_format(book);
-        lxw_format* money = workbook_add_format(book);
-        if (!sheet || !bold || !money)
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmp_.data();
+        book_.reset(workbook_new_opt(file_.constData(), &options));
+        if (!book_)
+            fail(QStringLiteral("无法创建Excel工作簿"));
+        sheet_ = workbook_add_worksheet(book_.get(), nullptr);
+        bold_ = workbook_add_format(book_.get());
+        lxw_format* money = workbook_add_format(book_.get());
+        if (!sheet_ || !bold_ || !money)
             fail(QStringLiteral("无法创建Excel工作表"));
-        format_set_bold(bold);
+        format_set_bold(bold_);
         format_set_num_format(money, "#,##0.00");
-
-        for (int c = 0; c < table.columns.size(); ++c)
-            checkExcel(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                              excelText(table.columns[c].caption).constData(), bold));
-        for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-            for (int c = 0; c < table.columns.size(); ++c) {
-                const QString& format = table.columns[c].displayFormat;
-                writeExcelCell(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
-                               table.rows[static_cast<size_t>(r)].value(c), format,
-                               isMoneyFormat(format) ? money : nullptr, numbers);
-            }
-        }
-        checkExcel(close());
-    } catch (...) {
-        if (!closed)
-            close();
-        throw;
+        for (const ExportColumn& column : columns)
+            formats_.push_back(isMoneyFormat(column.displayFormat) ? money : nullptr);
     }
-    rewriteExcelNumbers(file, numbers);
 
-    QFile result(QFile::decodeName(file));
-    if (!result.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法读取生成的Excel文件: %1").arg(result.errorString()));
-    return result.readAll();
+    void writeCaptions() override
+    {
+        for (int c = 0; c < columns_.size(); ++c)
+            checkExcel(worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(c),
+                                              excelText(columns_[c].caption).constData(), bold_));
+    }
+
+    void writeRow(const QVariantList& values) override
+    {
+        ++row_;
+        for (int c = 0; c < columns_.size(); ++c)
+            writeCell(static_cast<lxw_col_t>(c), values.value(c));
+        if (numbers_.error() != QFileDevice::NoError)
+            fail(QStringLiteral("无法写入临时文件: %1").arg(numbers_.errorString()));
+    }
+
+    void finish(const std::atomic<bool>& stop) override
+    {
+        checkExcel(workbook_close(book_.release()));
+        if (stop)
+            throw Stopped();
+        numbers_.close();
+        if (numbers_.error() != QFileDevice::NoError)
+            fail(QStringLiteral("无法写入临时文件: %1").arg(numbers_.errorString()));
+        if (numberCount_ > 0) {
+            if (!numbers_.open(QIODevice::ReadOnly))
+                fail(QStringLiteral("无法读取临时文件: %1").arg(numbers_.errorString()));
+            putExactNumbers(file_, dir_.filePath(QStringLiteral("sheet1.xml")), numbers_, stop);
+            numbers_.close();
+        }
+
+        QFile result(QFile::decodeName(file_));
+        if (!result.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("无法读取生成的Excel文件: %1").arg(result.errorString()));
+        std::vector<char> chunk(1 << 20);
+        for (;;) {
+            if (stop)
+                throw Stopped();
+            const qint64 n = result.read(chunk.data(), static_cast<qint64>(chunk.size()));
+            if (n < 0)
+                fail(QStringLiteral("无法读取生成的Excel文件: %1").arg(result.errorString()));
+            if (n == 0 || out_.write(chunk.data(), n) != n)
+                break; // a failed write is reported with the destination
+        }
+    }
+
+private:
+    // workbook_close is the only way to free a workbook, so it runs on
+    // every path; after a failure its file is simply dropped.
+    struct CloseWorkbook {
+        void operator()(lxw_workbook* book) const { workbook_close(book); }
+    };
+
+    // The shown text is made only for string cells: a numeric cell stores
+    // the number itself, and formatting it for nothing would cost every amount.
+    void writeCell(lxw_col_t col, const QVariant& v)
+    {
+        if (db::value::isNull(v))
+            return; // an empty cell
+        lxw_format* money = formats_[col];
+        if (isNumericCell(v)) {
+            const QByteArray text = excelNumberText(v, money != nullptr);
+            checkExcel(worksheet_write_number(sheet_, row_, col, text.toDouble(), money));
+            numbers_.write(text + '\n');
+            ++numberCount_;
+            return;
+        }
+        checkExcel(worksheet_write_string(sheet_, row_, col,
+                                          excelText(formatCell(v, columns_[col].displayFormat)).constData(), nullptr));
+    }
+
+    QIODevice& out_;
+    const QList<ExportColumn>& columns_;
+    QTemporaryDir dir_;
+    QByteArray file_; // the workbook libxlsxwriter writes
+    QByteArray tmp_;  // its scratch folder (options.tmpdir points into it)
+    // The exact texts of the numeric cells, one a line, in the order written.
+    QFile numbers_;
+    qint64 numberCount_ = 0;
+    std::unique_ptr<lxw_workbook, CloseWorkbook> book_; // closed before the folder goes
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_format* bold_ = nullptr;
+    std::vector<lxw_format*> formats_; // per column: the amount format or none
+    lxw_row_t row_ = 0;
+};
+
+std::unique_ptr<RowWriter> makeWriter(int format, QIODevice& out, const QString& path,
+                                      const QList<ExportColumn>& columns)
+{
+    switch (format) {
+    case 0: return std::make_unique<ExcelWriter>(out, QFileInfo(path).absolutePath(), columns);
+    case 1: return std::make_unique<TextWriter>(out, columns);
+    case 2: return std::make_unique<XmlWriter>(out, columns);
+    default: return std::make_unique<HtmlWriter>(out, columns);
+    }
 }
+
+// How many rows pass between two progress reports: often enough for a
+// window that answers at once, rarely enough to cost nothing.
+constexpr qint64 ProgressInterval = 256;
+// How often the window is told while a format finishes after its last row.
+constexpr std::chrono::milliseconds FinishingInterval(50);
 
 } // namespace
 
@@ -371,24 +673,72 @@ QString exportFileName(const QString& chosen, int format)
     return (dot >= 0 ? chosen.left(dot) : chosen) + extension;
 }
 
-void writeExport(const ExportTable& table, int format, const QString& path)
+bool writeExport(const QList<ExportColumn>& columns, ExportRows& rows, int format, const QString& path,
+                 const ExportProgress& progress)
 {
     exportFormat(format); // rejects an unknown format before anything is written
+    const qint64 total = rows.rowCount();
+    if (format == 0 && total > ExcelMaxDataRows)
+        fail(QStringLiteral("数据行数超过Excel文件的上限(%1行),请改用其他格式导出或缩小查询范围!").arg(ExcelMaxDataRows));
 
-    // QSaveFile writes beside the target and renames only on commit.
+    // QSaveFile writes beside the target and renames only on commit; left
+    // uncommitted (a cancel, an error) it removes what it wrote.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+    const auto checkWritten = [&] {
+        if (file.error() != QFileDevice::NoError)
+            fail(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+    };
+    const auto goOn = [&](qint64 done) { return !progress || progress(done, total); };
 
-    QByteArray bytes;
-    switch (format) {
-    case 0: bytes = excelBytes(table); break;
-    case 1: bytes = textBytes(table); break;
-    case 2: bytes = xmlBytes(table); break;
-    default: bytes = htmlBytes(table); break;
+    const std::unique_ptr<RowWriter> writer = makeWriter(format, file, path, columns);
+    writer->writeCaptions();
+    if (!goOn(0))
+        return false;
+    for (qint64 r = 0; r < total;) {
+        writer->writeRow(rows.row(r));
+        ++r;
+        if (r % ProgressInterval == 0 && r < total) {
+            checkWritten(); // a full disk stops the export here, not after the last row
+            if (!goOn(r))
+                return false;
+        }
     }
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!goOn(total))
+        return false;
+
+    // What a format does after its last row can take as long as the rows
+    // did (a workbook is assembled and its exact amounts put in). With a
+    // progress it runs on a worker thread, so that the window keeps
+    // answering and can still cancel; nothing else touches the writer or
+    // the file meanwhile.
+    std::atomic<bool> stop = false;
+    if (!progress) {
+        writer->finish(stop);
+    } else {
+        std::future<void> finishing = std::async(std::launch::async, [&] { writer->finish(stop); });
+        while (finishing.wait_for(FinishingInterval) != std::future_status::ready) {
+            if (!stop && !progress(total, total))
+                stop = true;
+        }
+        try {
+            finishing.get();
+        } catch (const Stopped&) {
+        }
+        if (stop)
+            return false; // even when the file was just complete: the user asked for none
+    }
+    checkWritten();
+    if (!file.commit())
         fail(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+void writeExport(const ExportTable& table, int format, const QString& path)
+{
+    ExportTableRows rows(table);
+    writeExport(table.columns, rows, format, path);
 }
 
 } // namespace kx

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 namespace kx {
@@ -54,19 +55,57 @@ const ExportFormat& exportFormat(int index);
 // the path are left as they are.
 QString exportFileName(const QString& chosen, int format);
 
-// Writes the table in the format; raises std::runtime_error (with a
-// readable message) when the file cannot be written. The file appears under
-// `path` only once it is complete, so a failure leaves an earlier file of
-// that name as it was.
+// The rows an export writes. The exporter asks for rowCount() once, before
+// writing anything, then for row(0), row(1), ... once each, in rising order,
+// so a source can read its table a page at a time and never hold all of it.
+class ExportRows {
+public:
+    virtual ~ExportRows() = default;
+    virtual qint64 rowCount() = 0;
+    // One value per export column (null, numbers, kx::Currency, text, bool).
+    virtual QVariantList row(qint64 index) = 0;
+};
+
+// The rows of an ExportTable as a source.
+class ExportTableRows final : public ExportRows {
+public:
+    explicit ExportTableRows(const ExportTable& table) : table_(table) {}
+    qint64 rowCount() override { return static_cast<qint64>(table_.rows.size()); }
+    QVariantList row(qint64 index) override { return table_.rows[static_cast<size_t>(index)]; }
+
+private:
+    const ExportTable& table_;
+};
+
+// Told how many rows of how many are written: once before the first row,
+// every few hundred rows and after the last, then again now and then while
+// the file is finished (a workbook takes a while). It runs on the caller's
+// thread; returning false cancels the export.
+using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// The most rows a workbook takes below its caption row (a sheet has 1,048,576).
+inline constexpr qint64 ExcelMaxDataRows = 1048575;
+
+// Writes the rows in the format, reading them as it writes: memory does not
+// grow with the number of rows. Raises std::runtime_error (with a readable
+// message) when the file cannot be written, or, before writing anything,
+// when a workbook would need more than ExcelMaxDataRows rows. The file
+// appears under `path` only once it is complete, so a failure or a cancel
+// (the result is then false) leaves an earlier file of that name as it was.
 //  0: Excel workbook, a header row of captions then the rows; numbers and
-//     amounts are numeric cells ("#,##0.00" in amount columns), yes/no and
-//     texts are strings, null is an empty cell.
+//     amounts are numeric cells holding their exact decimal value
+//     ("#,##0.00" in amount columns), yes/no and texts are strings, null is
+//     an empty cell.
 //  1: UTF-8 text, a caption line then one line per row, cells separated by
 //     tabs, lines ended by "\r\n" (such files are often opened on Windows).
 //     Tabs and line breaks inside a cell become spaces so a row stays a line.
 //  2: UTF-8 XML: <rows><row><cell caption="金额">1,234.50</cell>...</row></rows>.
 //  3: UTF-8 HTML: one <table>, a header row of captions, a <tr> per row.
 // Every format but the workbook's numeric cells holds the texts formatCell gives.
+bool writeExport(const QList<ExportColumn>& columns, ExportRows& rows, int format, const QString& path,
+                 const ExportProgress& progress = {});
+
+// The same for a table in memory (no progress, so never cancelled).
 void writeExport(const ExportTable& table, int format, const QString& path);
 
 } // namespace kx

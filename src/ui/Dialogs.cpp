@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
 
 namespace kx::ui {
 namespace {
@@ -64,6 +68,45 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& capti
     box.setDefaultButton(byDefault);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+// How long a task runs before its progress window appears, so that a quick
+// one does not flash a window.
+constexpr int ProgressDelayMs = 500;
+
+class WidgetProgress final : public Progress {
+public:
+    WidgetProgress(const QString& caption, const QString& text, qint64 maximum)
+        : maximum_(std::max<qint64>(maximum, 0)),
+          // A progress bar counts in int: a larger maximum is shown in steps.
+          scale_(maximum_ / std::numeric_limits<int>::max() + 1),
+          dialog_(text, QStringLiteral("取消"), 0, static_cast<int>(maximum_ / scale_), parentWindow())
+    {
+        dialog_.setWindowTitle(caption);
+        dialog_.setWindowModality(dialog_.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog_.setMinimumDuration(ProgressDelayMs);
+        // The task closes the window by dropping it: at the maximum it may
+        // still be finishing its work.
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setValue(0);
+    }
+
+    bool setValue(qint64 value) override
+    {
+        dialog_.setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum_) / scale_));
+        // Until the modal window is up, input would reach the window behind
+        // it, whose data the task may be reading: only timers (the one that
+        // shows the window) and paints are handled then.
+        QCoreApplication::processEvents(dialog_.isVisible() ? QEventLoop::AllEvents
+                                                            : QEventLoop::ExcludeUserInputEvents);
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    qint64 maximum_;
+    qint64 scale_;
+    QProgressDialog dialog_;
+};
 
 // The desktop's own dialogs.
 class WidgetDialogs final : public Dialogs {
@@ -119,6 +162,10 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().constFirst();
+    }
+    std::unique_ptr<Progress> progress(const QString& caption, const QString& text, qint64 maximum) override
+    {
+        return std::make_unique<WidgetProgress>(caption, text, maximum);
     }
 };
 

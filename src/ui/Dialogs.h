@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -8,9 +9,18 @@ class QWidget;
 
 namespace kx::ui {
 
-// Every message box and file dialog of the program goes through this one
-// service, so that tests can install a scripted stand-in (ScriptedDialogs)
-// that records what was shown and answers in order.
+// A progress window of a long task. It is closed when the object goes.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Shows how far the task is and lets the program answer input (the
+    // window repaints, "取消" can be pressed); false once the user cancelled.
+    virtual bool setValue(qint64 value) = 0;
+};
+
+// Every message box, file dialog and progress window of the program goes
+// through this one service, so that tests can install a scripted stand-in
+// (ScriptedDialogs) that records what was shown and answers in order.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -31,6 +41,10 @@ public:
                              bool confirmOverwrite = true) = 0;
     // An open dialog for pictures, with a preview.
     virtual QString choosePicture(const QString& title, const QString& directory = {}) = 0;
+
+    // A progress window from 0 to `maximum` with a "取消" button, modal to
+    // the window in front. It appears only when the task takes a moment.
+    virtual std::unique_ptr<Progress> progress(const QString& caption, const QString& text, qint64 maximum) = 0;
 
     // The application title (caption of titled boxes).
     static QString applicationTitle();

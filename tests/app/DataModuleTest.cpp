@@ -3,7 +3,9 @@
 #include "data/Crypt.h"
 #include "data/DataModule1.h"
 #include "data/IniFile.h"
+#include "data/GridExport.h"
 #include "data/Session.h"
+#include "db/DbError.h"
 #include "fakes/ScriptedDialogs.h"
 #include "support/DbTest.h"
 #include "support/ProgramDatabase.h"
@@ -101,6 +103,91 @@ TEST_P(DataModuleTest, SaveGridDataToFileWritesTheChosenFormat)
     QFile text(programDir_.file(QStringLiteral("staff.txt")));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("S1\t张三")));
+}
+
+// Staff rows made as they are read, the way a paged list hands them over;
+// can fail at one row like a lost connection.
+class StaffRows final : public ExportRows {
+public:
+    StaffRows(qint64 count, qint64 failAt) : count_(count), failAt_(failAt) {}
+    static QList<ExportColumn> columns() { return {{QStringLiteral("员工代码"), {}}, {QStringLiteral("员工姓名"), {}}}; }
+    qint64 rowCount() override { return count_; }
+    QVariantList row(qint64 index) override
+    {
+        if (index == failAt_)
+            throw db::DbError(QStringLiteral("与数据库的连接已断开"));
+        return {QStringLiteral("S%1").arg(index), QStringLiteral("员工%1").arg(index)};
+    }
+
+private:
+    qint64 count_;
+    qint64 failAt_;
+};
+
+TEST_P(DataModuleTest, SaveGridDataToFileShowsProgressAndReportsTheOutcome)
+{
+    const QString tooMany = QStringLiteral("数据行数超过Excel文件的上限(1048575行),请改用其他格式导出或缩小查询范围!");
+    struct Case {
+        const char* name;
+        int format;
+        qint64 rows;
+        qint64 cancelAt; // -1: not cancelled
+        qint64 failAt;   // -1: the source does not fail
+        QString error;   // the error box's text; empty: none
+        qint64 lastShown; // the progress window's last value
+    };
+    const Case cases[] = {
+        {"written", 1, 1000, -1, -1, {}, 1000},
+        {"workbook written", 0, 1000, -1, -1, {}, 1000},
+        {"cancelled", 0, 1000, 300, -1, {}, 512},
+        {"too many rows for a workbook", 0, ExcelMaxDataRows + 1, -1, -1, tooMany, -1},
+        {"the source fails", 2, 1000, -1, 600, QStringLiteral("与数据库的连接已断开"), 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ScopedScriptedDialogs dialogs;
+        const QString file = programDir_.file(QStringLiteral("export%1").arg(&c - cases));
+        const QString path = exportFileName(file, c.format);
+        dialogs->answerFile(file);
+        if (c.cancelAt >= 0)
+            dialogs->cancelProgressAt(c.cancelAt);
+        StaffRows rows(c.rows, c.failAt);
+        module_->SaveGridDataToFile(StaffRows::columns(), rows, c.format);
+        EXPECT_TRUE(dialogs->scriptDone());
+
+        const bool written = c.cancelAt < 0 && c.error.isEmpty();
+        EXPECT_EQ(QFile::exists(path), written);
+        if (written) {
+            ASSERT_EQ(dialogs->shown().size(), 2u);
+            EXPECT_EQ(dialogs->last().kind, ui::ScriptedDialogs::Kind::Information);
+            EXPECT_EQ(dialogs->last().caption, QStringLiteral("提示框"));
+            EXPECT_EQ(dialogs->last().text, QStringLiteral("数据导出成功!"));
+        } else if (!c.error.isEmpty()) {
+            ASSERT_EQ(dialogs->shown().size(), 2u);
+            EXPECT_EQ(dialogs->last().kind, ui::ScriptedDialogs::Kind::Error);
+            EXPECT_EQ(dialogs->last().caption, ui::Dialogs::applicationTitle());
+            EXPECT_EQ(dialogs->last().text, c.error);
+        } else {
+            EXPECT_EQ(dialogs->shown().size(), 1u) << "a cancel needs no message";
+        }
+
+        // A workbook refused for its size shows no progress; every other
+        // export shows one, counting rows, closed before any message.
+        if (c.error == tooMany) {
+            EXPECT_TRUE(dialogs->progresses().empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs->progresses().size(), 1u);
+        const ui::ScriptedDialogs::ShownProgress& progress = dialogs->progresses()[0];
+        EXPECT_EQ(progress.caption, exportFormat(c.format).title);
+        EXPECT_EQ(progress.text, QStringLiteral("正在导出数据..."));
+        EXPECT_EQ(progress.maximum, c.rows);
+        ASSERT_FALSE(progress.values.empty());
+        EXPECT_EQ(progress.values.front(), 0);
+        EXPECT_EQ(progress.values.back(), c.lastShown);
+        EXPECT_EQ(progress.cancelled, c.cancelAt >= 0);
+        EXPECT_TRUE(progress.closed);
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(DataModuleTest);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -239,21 +240,27 @@ QByteArray zipEntry(const QString& path, const char* name)
 TEST_F(WriteExport, ExcelWorkbookHoldsCaptionsTextsAndNumericAmounts)
 {
     const QString path = write(0);
-    const QString strings = QString::fromUtf8(zipEntry(path, "xl/sharedStrings.xml"));
     const QString sheet = QString::fromUtf8(zipEntry(path, "xl/worksheets/sheet1.xml"));
     const QString styles = QString::fromUtf8(zipEntry(path, "xl/styles.xml"));
-
-    for (const char* text : {"客户", "金额", "备注", "张三", "是", "否"})
-        EXPECT_TRUE(strings.contains(QString::fromUtf8(text))) << text;
-    EXPECT_TRUE(strings.contains(QStringLiteral("&lt;b&gt;&amp;")));
-
-    // The amount and the count are numbers (no t="s"), the amount with the
-    // money style; the caption above them is a shared string.
     const auto cell = [&](const char* ref) {
         const QRegularExpression re(QStringLiteral("<c r=\"%1\"[^>]*(/>|>.*?</c>)").arg(QLatin1String(ref)));
         return re.match(sheet).captured(0);
     };
-    EXPECT_TRUE(cell("B1").contains(QStringLiteral("t=\"s\"")));
+
+    // Captions, texts and yes/no are strings, stored in their cells (a
+    // workbook written row by row keeps no shared-string table).
+    const std::pair<const char*, const char*> strings[] = {
+        {"A1", "客户"}, {"B1", "金额"}, {"E1", "备注"}, {"A2", "张三"}, {"D2", "是"}, {"D3", "否"},
+        {"E2", "&lt;b&gt;&amp;\"x\""},
+    };
+    for (const auto& [ref, text] : strings) {
+        const QString c = cell(ref);
+        EXPECT_TRUE(c.contains(QStringLiteral("t=\"inlineStr\""))) << ref << ": " << c.toStdString();
+        EXPECT_TRUE(c.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(text)))) << ref << ": " << c.toStdString();
+    }
+
+    // The amount and the count are numbers (no type attribute), the amount
+    // with the money style.
     const QString amount = cell("B2");
     EXPECT_TRUE(amount.contains(QStringLiteral("<v>1234567.891</v>"))) << amount.toStdString();
     EXPECT_FALSE(amount.contains(QStringLiteral("t=")));
@@ -317,8 +324,8 @@ TEST_F(WriteExport, ExcelCutsATextLongerThanACellHolds)
     ExportTable t;
     t.columns = {{QStringLiteral("备注"), {}}};
     t.rows.push_back({QString(40000, QLatin1Char('x'))});
-    const QString strings = QString::fromUtf8(zipEntry(write(0, t), "xl/sharedStrings.xml"));
-    EXPECT_TRUE(strings.contains(QString(32767, QLatin1Char('x')) + QLatin1Char('<')));
+    const QString sheet = QString::fromUtf8(zipEntry(write(0, t), "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QLatin1Char('>') + QString(32767, QLatin1Char('x')) + QLatin1Char('<')));
 }
 
 TEST_F(WriteExport, AnUnwritablePathRaisesAndWritesNothing)
@@ -359,6 +366,364 @@ TEST_F(WriteExport, ReplacesAnExistingFile)
     const QString path = write(1);
     writeExport(ExportTable{{{QStringLiteral("新"), {}}}, {}}, 1, path);
     EXPECT_EQ(readFile(path), QStringLiteral("新\r\n").toUtf8());
+}
+
+// ---- streamed rows ---------------------------------------------------------
+
+// What a paged source does: rows are made on demand, never all at once. It
+// checks it is read the way such a source needs (rowCount once, then each
+// row once, in rising order) and can fail at one row like a lost connection.
+class GeneratedRows final : public ExportRows {
+public:
+    explicit GeneratedRows(qint64 count, qint64 failAt = -1) : count_(count), failAt_(failAt) {}
+
+    static QList<ExportColumn> columns()
+    {
+        return {{QStringLiteral("客户"), {}},
+                {QStringLiteral("金额"), Money},
+                {QStringLiteral("数量"), {}},
+                {QStringLiteral("已付"), {}},
+                {QStringLiteral("备注"), {}}};
+    }
+    // Row i: its amount is i.1234, exact only in ten-thousandths; every
+    // third note is null, the others need escaping.
+    static QVariantList values(qint64 i)
+    {
+        return {QStringLiteral("客户%1").arg(i), money(i * 10000 + 1234), i, i % 2 == 0,
+                i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("备注<%1>&").arg(i))};
+    }
+
+    qint64 rowCount() override
+    {
+        ++countCalls;
+        return count_;
+    }
+    QVariantList row(qint64 index) override
+    {
+        EXPECT_EQ(index, read) << "rows are read once each, in rising order";
+        read = index + 1;
+        if (index == failAt_)
+            throw std::runtime_error("读取数据出错");
+        return values(index);
+    }
+
+    int countCalls = 0;
+    qint64 read = 0; // rows handed out
+
+private:
+    qint64 count_;
+    qint64 failAt_;
+};
+
+// A file read back as lines of cell texts, the caption line first. A
+// workbook's numeric cells read "n:" + their value, so the comparison also
+// shows which cells are numbers; its missing (null) cells read "".
+using Lines = QList<QStringList>;
+
+Lines readText(const QString& path)
+{
+    QStringList lines = QString::fromUtf8(readFile(path)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.takeLast(), QString()) << "the last line ends with CR LF";
+    Lines out;
+    for (const QString& line : lines)
+        out << line.split(QLatin1Char('\t'));
+    return out;
+}
+
+Lines readXml(const QString& path, const QList<ExportColumn>& columns)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    Lines out;
+    QStringList captions;
+    for (const ExportColumn& column : columns)
+        captions << column.caption;
+    out << captions;
+    if (xml.readNextStartElement() && xml.name() == QStringLiteral("rows")) {
+        while (xml.readNextStartElement()) {
+            QStringList& cells = out.emplace_back();
+            while (xml.readNextStartElement()) {
+                EXPECT_EQ(xml.attributes().value(QStringLiteral("caption")), captions.value(cells.size()));
+                cells << xml.readElementText();
+            }
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return out;
+}
+
+Lines readHtml(const QString& path)
+{
+    const QString html = QString::fromUtf8(readFile(path));
+    static const QRegularExpression rowRe(QStringLiteral("<tr>(.*?)</tr>"));
+    static const QRegularExpression cellRe(QStringLiteral("<t[hd][^>]*>(.*?)</t[hd]>"));
+    const auto unescape = [](QString text) {
+        return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    };
+    Lines out;
+    for (const QRegularExpressionMatch& row : rowRe.globalMatch(html)) {
+        QStringList& cells = out.emplace_back();
+        for (const QRegularExpressionMatch& cell : cellRe.globalMatch(row.captured(1)))
+            cells << unescape(cell.captured(1));
+    }
+    return out;
+}
+
+Lines readWorkbook(const QString& path, int columnCount)
+{
+    QXmlStreamReader xml(zipEntry(path, "xl/worksheets/sheet1.xml"));
+    Lines out;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QStringLiteral("row")) {
+            EXPECT_EQ(xml.attributes().value(QStringLiteral("r")).toInt(), out.size() + 1) << "rows in order, none left out";
+            out.append(QStringList(columnCount));
+        } else if (xml.name() == QStringLiteral("c") && !out.isEmpty()) {
+            const QString ref = xml.attributes().value(QStringLiteral("r")).toString();
+            const QString type = xml.attributes().value(QStringLiteral("t")).toString();
+            const int column = ref.at(0).unicode() - 'A';
+            EXPECT_EQ(ref.mid(1).toInt(), out.size()) << ref.toStdString();
+            QString text;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QStringLiteral("v"))
+                    text = QStringLiteral("n:") + xml.readElementText();
+                else if (xml.name() == QStringLiteral("is") && xml.readNextStartElement())
+                    text = xml.readElementText(), xml.skipCurrentElement();
+                else
+                    xml.skipCurrentElement();
+            }
+            EXPECT_EQ(text.startsWith(QStringLiteral("n:")), type.isEmpty()) << ref.toStdString() << " t=" << type.toStdString();
+            if (column >= 0 && column < columnCount)
+                out.back()[column] = text;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return out;
+}
+
+Lines readBack(int format, const QString& path, const QList<ExportColumn>& columns)
+{
+    switch (format) {
+    case 0: return readWorkbook(path, static_cast<int>(columns.size()));
+    case 1: return readText(path);
+    case 2: return readXml(path, columns);
+    default: return readHtml(path);
+    }
+}
+
+// The lines a generated export of `count` rows reads back as.
+Lines expectedLines(int format, qint64 count)
+{
+    const QList<ExportColumn> columns = GeneratedRows::columns();
+    Lines out;
+    QStringList captions;
+    for (const ExportColumn& column : columns)
+        captions << column.caption;
+    out << captions;
+    for (qint64 i = 0; i < count; ++i) {
+        const QVariantList values = GeneratedRows::values(i);
+        QStringList cells;
+        for (int c = 0; c < columns.size(); ++c) {
+            if (format == 0 && c == 1)
+                cells << QStringLiteral("n:%1.1234").arg(i);
+            else if (format == 0 && c == 2)
+                cells << QStringLiteral("n:%1").arg(i);
+            else
+                cells << formatCell(values[c], columns[c].displayFormat);
+        }
+        out << cells;
+    }
+    return out;
+}
+
+QStringList entries(const test::TempDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// A few pages of rows, with a part page at the end.
+constexpr qint64 SomePages = 1300;
+
+TEST(StreamedExport, EveryFormatHoldsEveryRowReadOnceAndReportsProgress)
+{
+    for (int format = 0; format < ExportFormatCount; ++format) {
+        SCOPED_TRACE(format);
+        test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("a") + exportFormat(format).extension);
+        GeneratedRows rows(SomePages);
+        std::vector<std::pair<qint64, qint64>> reports;
+        const bool written = writeExport(GeneratedRows::columns(), rows, format, path, [&](qint64 done, qint64 total) {
+            EXPECT_EQ(done, rows.read) << "reported as the rows are written";
+            reports.emplace_back(done, total);
+            return true;
+        });
+        EXPECT_TRUE(written);
+        EXPECT_EQ(rows.countCalls, 1);
+        EXPECT_EQ(rows.read, SomePages);
+
+        const Lines lines = readBack(format, path, GeneratedRows::columns());
+        const Lines expected = expectedLines(format, SomePages);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], expected[i]) << "line " << i;
+        EXPECT_EQ(entries(dir), QStringList{QStringLiteral("a") + exportFormat(format).extension})
+            << "no scratch file is left behind";
+
+        // From 0 to the total, every few hundred rows; the total may come
+        // again while the file is finished.
+        ASSERT_GE(reports.size(), 3u);
+        EXPECT_EQ(reports.front(), std::make_pair(qint64(0), SomePages));
+        EXPECT_EQ(reports.back(), std::make_pair(SomePages, SomePages));
+        for (size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second, SomePages);
+            if (reports[i - 1].first < SomePages)
+                EXPECT_GT(reports[i].first, reports[i - 1].first);
+            else
+                EXPECT_EQ(reports[i].first, SomePages);
+            EXPECT_LE(reports[i].first - reports[i - 1].first, 500);
+        }
+    }
+}
+
+// A cancel (the progress answers false) or a source that fails mid-way
+// stops the export at once and leaves no file: an earlier file of that name
+// stays as it was, and no scratch file stays beside it.
+TEST(StreamedExport, AStoppedExportLeavesNoFileAndTheEarlierOneAsItWas)
+{
+    struct Case {
+        const char* name;
+        qint64 cancelAt; // the report that answers false; -1 none
+        qint64 failAt;   // the row the source fails at; -1 none
+        qint64 read;     // rows read when the export stops
+    };
+    const Case cases[] = {
+        {"cancelled before the first row", 0, -1, 0},
+        {"cancelled mid-way", 500, -1, 512},
+        {"cancelled after the last row", SomePages, -1, SomePages},
+        {"the source fails mid-way", -1, 600, 601},
+    };
+    for (int format = 0; format < ExportFormatCount; ++format) {
+        for (const Case& c : cases) {
+            for (const bool earlier : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "format " << format << ", " << c.name << ", earlier file " << earlier);
+                test::TempDir dir;
+                const QString path = dir.file(QStringLiteral("a") + exportFormat(format).extension);
+                if (earlier) {
+                    QFile f(path);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write("earlier");
+                }
+                GeneratedRows rows(SomePages, c.failAt);
+                const ExportProgress progress = [&](qint64 done, qint64) {
+                    return c.cancelAt < 0 || done < c.cancelAt;
+                };
+                if (c.failAt >= 0)
+                    EXPECT_THROW(writeExport(GeneratedRows::columns(), rows, format, path, progress), std::runtime_error);
+                else
+                    EXPECT_FALSE(writeExport(GeneratedRows::columns(), rows, format, path, progress));
+                EXPECT_EQ(rows.read, c.read);
+                if (earlier) {
+                    EXPECT_EQ(readFile(path), QByteArray("earlier"));
+                    EXPECT_EQ(entries(dir), QStringList{QFileInfo(path).fileName()});
+                } else {
+                    EXPECT_EQ(entries(dir), QStringList());
+                }
+            }
+        }
+    }
+}
+
+// A workbook is still being assembled after its last row; the progress is
+// asked meanwhile, and a cancel then still leaves no file.
+TEST(StreamedExport, AWorkbookCancelledWhileItIsFinishedLeavesNoFile)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("a.xlsx"));
+    constexpr qint64 Rows = 60000; // long enough to assemble that the progress is asked meanwhile
+    GeneratedRows rows(Rows);
+    int finalReports = 0;
+    const bool written = writeExport(GeneratedRows::columns(), rows, 0, path, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, Rows);
+        if (done < total)
+            return true;
+        return ++finalReports < 2; // the first comes right after the last row
+    });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(finalReports, 2) << "asked once more while finishing, not again once cancelled";
+    EXPECT_EQ(rows.read, Rows);
+    EXPECT_EQ(entries(dir), QStringList());
+}
+
+// Counts rows but must never be read: the export refuses or stops first.
+class UnreadRows final : public ExportRows {
+public:
+    explicit UnreadRows(qint64 count) : count_(count) {}
+    qint64 rowCount() override { return count_; }
+    QVariantList row(qint64 index) override
+    {
+        ADD_FAILURE() << "row " << index << " was read";
+        return {};
+    }
+
+private:
+    qint64 count_;
+};
+
+// A sheet has 1,048,576 rows, the first for the captions. More rows than
+// that are refused before anything is written, not cut off or left damaged;
+// the other formats have no such limit.
+TEST(StreamedExport, AWorkbookRefusesMoreRowsThanASheetHoldsBeforeWriting)
+{
+    struct Case {
+        int format;
+        qint64 rows;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, ExcelMaxDataRows, false},
+        {0, ExcelMaxDataRows + 1, true},
+        {0, 5000000, true},
+        {1, ExcelMaxDataRows + 1, false},
+        {3, ExcelMaxDataRows + 1, false},
+    };
+    EXPECT_EQ(ExcelMaxDataRows + 1, 1048576);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.rows << " rows");
+        test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("a") + exportFormat(c.format).extension);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        UnreadRows rows(c.rows);
+        int reports = 0;
+        // A limit that is not reached lets the export start; it is then cancelled at once.
+        const ExportProgress cancel = [&](qint64, qint64) {
+            ++reports;
+            return false;
+        };
+        if (c.refused) {
+            try {
+                writeExport(GeneratedRows::columns(), rows, c.format, path, cancel);
+                ADD_FAILURE() << "not refused";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          QStringLiteral("数据行数超过Excel文件的上限(1048575行),请改用其他格式导出或缩小查询范围!"));
+            }
+            EXPECT_EQ(reports, 0);
+        } else {
+            EXPECT_FALSE(writeExport(GeneratedRows::columns(), rows, c.format, path, cancel));
+            EXPECT_EQ(reports, 1);
+        }
+        EXPECT_EQ(readFile(path), QByteArray("earlier"));
+        EXPECT_EQ(entries(dir), QStringList{QFileInfo(path).fileName()});
+    }
 }
 
 } // namespace

@@ -3,6 +3,34 @@
 #include <stdexcept>
 
 namespace kx::ui {
+namespace {
+
+// Records into the ScriptedDialogs' list by index: the list may grow while
+// the window is open.
+class ScriptedProgress final : public Progress {
+public:
+    ScriptedProgress(std::vector<ScriptedDialogs::ShownProgress>& all, std::optional<qint64> cancelAt)
+        : all_(all), index_(all.size() - 1), cancelAt_(cancelAt)
+    {
+    }
+    ~ScriptedProgress() override { all_[index_].closed = true; }
+
+    bool setValue(qint64 value) override
+    {
+        ScriptedDialogs::ShownProgress& shown = all_[index_];
+        shown.values.push_back(value);
+        if (cancelAt_ && value >= *cancelAt_)
+            shown.cancelled = true;
+        return !shown.cancelled;
+    }
+
+private:
+    std::vector<ScriptedDialogs::ShownProgress>& all_;
+    size_t index_;
+    std::optional<qint64> cancelAt_;
+};
+
+} // namespace
 
 QStringList ScriptedDialogs::texts() const
 {
@@ -75,6 +103,17 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& filter, c
 QString ScriptedDialogs::choosePicture(const QString& title, const QString&)
 {
     return nextFile({Kind::ChoosePicture, title, QString()});
+}
+
+std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& caption, const QString& text, qint64 maximum)
+{
+    progresses_.push_back({caption, text, maximum, {}, false, false});
+    std::optional<qint64> cancelAt;
+    if (!cancelAt_.empty()) {
+        cancelAt = cancelAt_.front();
+        cancelAt_.pop_front();
+    }
+    return std::make_unique<ScriptedProgress>(progresses_, cancelAt);
 }
 
 ScopedScriptedDialogs::ScopedScriptedDialogs()

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx::ui {
@@ -30,6 +31,21 @@ public:
     // another program does while the user reads it.
     void answer(bool okOrYes, std::function<void()> meanwhile) { answers_.push_back({okOrYes, std::move(meanwhile)}); }
     void answerFile(const QString& path) { files_.push_back(path); }
+    // The next progress window is cancelled ("取消" pressed) once it is set
+    // to `value` or more (0: at its first update).
+    void cancelProgressAt(qint64 value) { cancelAt_.push_back(value); }
+
+    // A progress window as the code showed it. Kept by clear(); the window
+    // must not outlive the ScriptedDialogs that recorded it.
+    struct ShownProgress {
+        QString caption;
+        QString text;
+        qint64 maximum = 0;
+        std::vector<qint64> values; // every setValue, in order
+        bool cancelled = false;
+        bool closed = false;
+    };
+    const std::vector<ShownProgress>& progresses() const { return progresses_; }
 
     const std::vector<Shown>& shown() const { return shown_; }
     // Texts of the message boxes (not file dialogs), in order.
@@ -37,7 +53,7 @@ public:
     const Shown& last() const;
     void clear() { shown_.clear(); }
     // True when every scripted answer has been used.
-    bool scriptDone() const { return answers_.empty() && files_.empty(); }
+    bool scriptDone() const { return answers_.empty() && files_.empty() && cancelAt_.empty(); }
 
     void information(const QString& caption, const QString& text) override;
     void error(const QString& caption, const QString& text) override;
@@ -47,6 +63,7 @@ public:
     QString saveFile(const QString& title, const QString& filter, const QString& directory,
                      bool confirmOverwrite) override;
     QString choosePicture(const QString& title, const QString& directory) override;
+    std::unique_ptr<Progress> progress(const QString& caption, const QString& text, qint64 maximum) override;
 
 private:
     bool nextAnswer(const Shown& shown);
@@ -60,6 +77,8 @@ private:
     std::vector<Shown> shown_;
     std::deque<Answer> answers_;
     std::deque<QString> files_;
+    std::deque<qint64> cancelAt_;
+    std::vector<ShownProgress> progresses_;
 };
 
 // Installs a ScriptedDialogs for the lifetime of the guard.

@@ -7,11 +7,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -257,6 +260,35 @@ TEST_F(ScriptedDialogsTest, AnswersAreNotTakenByTheOtherQueue)
     EXPECT_TRUE(script_->scriptDone());
 }
 
+TEST_F(ScriptedDialogsTest, ProgressWindowsAreRecordedAndCancelledAsScripted)
+{
+    script_->cancelProgressAt(300);
+    EXPECT_FALSE(script_->scriptDone());
+    {
+        const std::unique_ptr<Progress> first = ui_.progress(QStringLiteral("导出"), QStringLiteral("正在导出数据..."), 1000);
+        EXPECT_TRUE(script_->scriptDone());
+        EXPECT_TRUE(first->setValue(0));
+        EXPECT_TRUE(first->setValue(256));
+        EXPECT_FALSE(first->setValue(512));
+        EXPECT_FALSE(first->setValue(768)) << "a cancelled window stays cancelled";
+        // A second window meanwhile is not cancelled.
+        const std::unique_ptr<Progress> second = ui_.progress(QStringLiteral("备份"), QString(), 5);
+        EXPECT_TRUE(second->setValue(5));
+        EXPECT_FALSE(script_->progresses()[0].closed);
+    }
+    const std::vector<ScriptedDialogs::ShownProgress>& shown = script_->progresses();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("导出"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("正在导出数据..."));
+    EXPECT_EQ(shown[0].maximum, 1000);
+    EXPECT_EQ(shown[0].values, (std::vector<qint64>{0, 256, 512, 768}));
+    EXPECT_TRUE(shown[0].cancelled);
+    EXPECT_FALSE(shown[1].cancelled);
+    EXPECT_TRUE(shown[0].closed);
+    EXPECT_TRUE(shown[1].closed);
+    EXPECT_TRUE(script_->shown().empty()) << "a progress window is not a message box";
+}
+
 // Opening a file with the desktop's program says so when nothing can open it.
 TEST(ShellOpen, ReportsAFileNothingCouldOpen)
 {
@@ -393,6 +425,50 @@ TEST(DesktopDialogs, ButtonsAreChineseAndTheBoxBelongsToTheActiveWindow)
         EXPECT_EQ(parent, &window);
         EXPECT_TRUE(titleFits);
     }
+    Dialogs::install(std::move(previous));
+}
+
+// A long task's window: it appears after a moment over the window in
+// front, modal to it, speaks Chinese, and "取消" ends the task.
+TEST(DesktopDialogs, ProgressShowsOverTheActiveWindowAndCancels)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    std::unique_ptr<Progress> progress = dialogs().progress(QStringLiteral("保存数据到Excel文件"),
+                                                            QStringLiteral("正在导出数据..."), 3000000000LL);
+    auto* dialog = window.findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr) << "the window belongs to the active window";
+    EXPECT_TRUE(progress->setValue(0));
+    EXPECT_FALSE(dialog->isVisible()) << "a quick task shows no window";
+    QElapsedTimer waited;
+    waited.start();
+    while (!dialog->isVisible() && waited.elapsed() < 5000) {
+        EXPECT_TRUE(progress->setValue(1000));
+        QTest::qSleep(20);
+    }
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("保存数据到Excel文件"));
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("正在导出数据..."));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+
+    // A maximum beyond int is shown in proportion.
+    EXPECT_TRUE(progress->setValue(1500000000LL));
+    EXPECT_EQ(dialog->value() * 2, dialog->maximum());
+    EXPECT_TRUE(progress->setValue(3000000000LL));
+    EXPECT_TRUE(dialog->isVisible()) << "the task closes the window, not the last value";
+
+    cancel->click();
+    EXPECT_FALSE(progress->setValue(3000000000LL));
+    progress.reset();
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
     Dialogs::install(std::move(previous));
 }
 
