@@ -176,7 +176,7 @@ void BM_Paged(benchmark::State& state, db::Kind kind, Step step)
             case Step::PostEdit: {
                 w.window->ModifyClick();
                 auto* remarks = w.window->findChild<QLineEdit*>(QStringLiteral("DBEdit14"));
-                QTest::keyClicks(remarks, QStringLiteral("改"));
+                QTest::keyClicks(remarks, QStringLiteral("x"));
                 w.window->SaveClick();
                 break;
             }
@@ -235,7 +235,7 @@ void BM_Materialised(benchmark::State& state, db::Kind kind, Step step)
             const qint64 id = db::value::toInt64(grid->value(0, QStringLiteral("ID")));
             db::RowEditor row(connection, config.table);
             row.edit(QVariant::fromValue(id));
-            row.setValue(QStringLiteral("cusRemarks"), QStringLiteral("改"));
+            row.setValue(QStringLiteral("cusRemarks"), QStringLiteral("x"));
             row.post();
             load(*grid, {});
             break;

@@ -52,14 +52,26 @@ void TDataModule1::DataModuleCreate()
         ShowConfigDialog();
         return;
     }
-    if (IsShopDatabase())
+    if (IsShopDatabase()) {
+        addMissingIndexes();
         return;
+    }
     kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
     ShowConfigDialog();
     // Settings chosen in the dialog must name a shop database too: the login
     // would otherwise meet a missing table.
     if (ADOConnection1.isOpen() && !IsShopDatabase())
         kx::ui::dialogs().information(QStringLiteral("警告对话框"), NotShopDatabaseMessage);
+}
+
+void TDataModule1::addMissingIndexes()
+{
+    try {
+        kx::db::addMissingIndexes(ADOConnection1.get());
+    } catch (const std::exception&) {
+        // Lists stay right without them, only slower (a read-only file, an
+        // account that may not create indexes).
+    }
 }
 
 bool TDataModule1::IsShopDatabase()

@@ -47,6 +47,9 @@ public:
     void SaveGridDataToFile(const kx::ExportTable& grid, int format);
 
     kx::db::ConnectionHolder& ADOConnection1;
+
+private:
+    void addMissingIndexes();
 };
 
 // The single instance, created at start-up.

@@ -47,6 +47,19 @@ void createSchema(Connection& connection)
     tx.commit();
 }
 
+void addMissingIndexes(Connection& connection)
+{
+    Transaction tx(connection);
+    for (const TableDef& t : schemaTables()) {
+        for (const IndexDef& i : t.indexes) {
+            if (!i.unique)
+                connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                       .arg(i.name, t.name, i.columns.join(QStringLiteral(", "))));
+        }
+    }
+    tx.commit();
+}
+
 void writeAdminAccount(Connection& connection, const QString& initialPassword)
 {
     const QString admin = QStringLiteral("admin");

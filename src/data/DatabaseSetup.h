@@ -19,6 +19,10 @@ bool holdsShopTables(Connection& connection);
 // Creates every table and index in one transaction. Raises DbError, naming
 // the tables, when any of them already exists.
 void createSchema(Connection& connection);
+// Adds the non-unique indexes that a database made by an earlier version
+// lacks (a unique one could meet rows that break it). Quick when they are
+// there; the first time on a large database it takes a while, once.
+void addMissingIndexes(Connection& connection);
 
 // The reserved rows, written as the administrator-account reset writes them.
 // The admin account (login and export password = initialPassword, enciphered).

@@ -264,11 +264,14 @@ void PagedList::start(bool keepKeys)
     }
     // else: the old keys stay until the new ones arrive; rows are read anew by key.
 
-    if (all && statement_.sums.isEmpty()) {
+    // Without sums the count is the number of keys: the key list is read on
+    // the same condition, so a second scan of the table would only repeat it.
+    countFromKeys_ = statement_.sums.isEmpty();
+    if (all && countFromKeys_) {
         totals_ = {static_cast<qint64>(keys_.size()), {}};
         totalsReady_ = true;
     } else {
-        startBackground(!all, true);
+        startBackground(!all, !countFromKeys_);
     }
     emit rowsReset();
     if (totalsReady_)
@@ -378,6 +381,11 @@ void PagedList::applyKeys(std::vector<qint64> keys)
         pageOrder_.push_back(0);
     }
     emit rowsReset();
+    if (countFromKeys_) {
+        totals_ = {static_cast<qint64>(keys_.size()), {}};
+        totalsReady_ = true;
+        emit totalsChanged();
+    }
 }
 
 void PagedList::applyTotals(const ResultSet& rs)

@@ -61,7 +61,9 @@ public:
     // The key list is in (always so when the first page held every row).
     bool complete() const { return keysComplete_; }
     bool totalsReady() const { return totalsReady_; }
-    // Totals of the whole list by one aggregate statement; valid once totalsReady().
+    // Totals of the whole list: the sums by one aggregate statement on the
+    // list's condition, the count with them (or, without sums, the number of
+    // keys read on that condition); valid once totalsReady().
     const Totals& totals() const { return totals_; }
     // Blocks until the key list and the totals are in (export, tests).
     void waitUntilComplete();
@@ -118,6 +120,7 @@ private:
     std::vector<qint64> keys_;
     bool keysComplete_ = false;
     bool totalsReady_ = false;
+    bool countFromKeys_ = false; // no sums: the count is the number of keys
     Totals totals_;
     QString error_;
 

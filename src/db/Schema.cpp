@@ -56,6 +56,12 @@ TableDef table(const char* name, const char* key, std::vector<ColumnDef> columns
     return t;
 }
 
+// The key with the visibility chain: a browsed list reads its ordered keys
+// on the visibility condition from this index alone, without the rows. The
+// filter and property columns have indexes for their drop-downs' distinct
+// values.
+const QStringList VisibleRows = {QStringLiteral("ID"), QStringLiteral("AllLeaderVsSelfCode")};
+
 std::vector<TableDef> buildTables()
 {
     std::vector<TableDef> t;
@@ -120,7 +126,7 @@ std::vector<TableDef> buildTables()
         money("staYingShou"),
         money("staYiShou"),
         money("staShangQian"),
-    }, {unique("staID"), "LeaderCode"}));
+    }, {unique("staID"), "LeaderCode", "staDepartment", "staProperty"}, {VisibleRows}));
 
     t.push_back(table("CustomerFile", "ID", {
         autoId("ID"),
@@ -151,7 +157,7 @@ std::vector<TableDef> buildTables()
         decimal0("cusYingShou", 18, 2),
         decimal0("cusYiShou", 18, 2),
         decimal0("cusShangQian", 18, 2),
-    }, {unique("cusID"), "cus_staID"}));
+    }, {unique("cusID"), "cus_staID", "cusProvince", "cusProperty"}, {VisibleRows}));
 
     t.push_back(table("ProductFile", "ID", {
         autoId("ID"),
@@ -178,7 +184,7 @@ std::vector<TableDef> buildTables()
         money("proGrossProfit"),
         real0("proYiShouBiLi"),
         real0("proGrossProfitBiLi"),
-    }, {unique("proID")}));
+    }, {unique("proID"), "proBrand"}));
 
     t.push_back(table("SupplierFile", "ID", {
         autoId("ID"),
@@ -197,7 +203,7 @@ std::vector<TableDef> buildTables()
         money("supYingShou"),
         money("supYiShou"),
         money("supShangQian"),
-    }, {unique("supID")}));
+    }, {unique("supID"), "supProperty"}));
 
     t.push_back(table("SalesOrder", "ID", {
         autoId("ID"),

@@ -41,10 +41,13 @@ db::ListStatement RecordStore::listStatement(const ListRequest& request) const
     return statement;
 }
 
-QStringList RecordStore::distinctValues(const QString& column) const
+db::BoundSql RecordStore::distinctStatement(const QString& column) const
 {
-    const db::ResultSet rs = connection_.query(
-        QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(column, config_.table));
+    return {QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 ORDER BY %1").arg(column, config_.table), {}};
+}
+
+QStringList RecordStore::distinctValues(const db::ResultSet& rs)
+{
     QStringList values;
     bool empty = false;
     for (int r = 0; r < rs.rowCount(); ++r) {

@@ -33,8 +33,10 @@ public:
     db::ListStatement listStatement(const ListRequest& request = {}) const;
     db::Connection& connection() const { return connection_; }
     // The distinct stored values of a column, the empty one included when
-    // rows lack a value (it then comes first).
-    QStringList distinctValues(const QString& column) const;
+    // rows lack a value (it then comes first): the statement, and its rows
+    // turned into the values.
+    db::BoundSql distinctStatement(const QString& column) const;
+    static QStringList distinctValues(const db::ResultSet& rows);
     bool codeExists(const QString& code) const;
     // Rows other than `code` whose duplicate columns hold these values.
     qint64 duplicateCount(const QMap<QString, QString>& values, const QString& code) const;

@@ -3,6 +3,7 @@
 #include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
+#include "db/BackgroundRead.h"
 #include "db/RowEditor.h"
 #include "data/Session.h"
 #include "masterdata/Pickers.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 
 namespace kx::masterdata {
@@ -89,6 +91,7 @@ TRecordWindow::TRecordWindow(RecordWindowConfig config, QWidget* parent)
     : QDialog(parent), config_(std::move(config)), store_(config_, db::mainConnection().get(), session().identity())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    dropDownRead_ = new db::BackgroundRead(store_.connection(), this);
 }
 
 TRecordWindow::~TRecordWindow() = default;
@@ -233,15 +236,35 @@ void TRecordWindow::applyRights()
 
 void TRecordWindow::fillDropDowns()
 {
+    std::vector<db::BoundSql> statements{store_.distinctStatement(config_.filterColumn)};
+    if (c_.property && !config_.propertyColumn.isEmpty())
+        statements.push_back(store_.distinctStatement(config_.propertyColumn));
+    // A list that fits in a page answers at once; a large table's distinct
+    // values follow in the background, so the window opens without them.
+    const db::PagedList* list = c_.grid->pagedList();
+    if (list && !list->complete()) {
+        dropDownRead_->start(std::move(statements), [this](const std::vector<db::ResultSet>& values) {
+            showDropDowns(values);
+        });
+        return;
+    }
+    std::vector<db::ResultSet> values;
+    for (const db::BoundSql& q : statements)
+        values.push_back(store_.connection().query(q.sql, q.params));
+    showDropDowns(values);
+}
+
+void TRecordWindow::showDropDowns(const std::vector<db::ResultSet>& values)
+{
     filling_ = true;
     c_.filter->clear();
-    c_.filter->addItems(store_.distinctValues(config_.filterColumn));
+    c_.filter->addItems(RecordStore::distinctValues(values.at(0)));
     c_.filter->setCurrentIndex(-1);
     c_.filter->setEditText(QString());
-    if (c_.property && !config_.propertyColumn.isEmpty()) {
+    if (values.size() > 1) {
         const QString shown = c_.property->currentText();
         c_.property->clear();
-        c_.property->addItems(store_.distinctValues(config_.propertyColumn));
+        c_.property->addItems(RecordStore::distinctValues(values.at(1)));
         c_.property->setEditText(shown);
     }
     filling_ = false;
@@ -629,8 +652,10 @@ void TRecordWindow::resetFilter()
 
 void TRecordWindow::ExportClick()
 {
-    if (security::AskExportPassword())
-        DataModule1->SaveGridDataToFile(c_.grid->exportTable(), 0);
+    if (!security::AskExportPassword())
+        return;
+    const std::unique_ptr<ExportRows> rows = c_.grid->exportRows();
+    DataModule1->SaveGridDataToFile(c_.grid->exportColumns(), *rows, 0);
 }
 
 void TRecordWindow::PickerClick()

@@ -15,8 +15,10 @@ class QPushButton;
 class QTimer;
 
 namespace kx::db {
+class BackgroundRead;
+class ResultSet;
 class RowEditor;
-}
+} // namespace kx::db
 
 namespace kx::widgets {
 class DataGrid;
@@ -153,6 +155,7 @@ private:
     void showServerTime(); // the clock label, "主机时间: ..."
     void applyRights();
     void fillDropDowns();
+    void showDropDowns(const std::vector<db::ResultSet>& values);
     void applyMask();
     void setMode(RecordMode mode);
     void leaveEditMode();
@@ -202,6 +205,7 @@ private:
     RecordStore store_;
     RecordControls c_;
     QList<FieldBox> boxes_; // one per config_.fields entry, in its order
+    db::BackgroundRead* dropDownRead_ = nullptr; // the drop-downs' values of a large table
     QTimer* rowTimer_ = nullptr;   // Timer2: 50 ms after the last scroll
     QTimer* clockTimer_ = nullptr; // Timer1: the server clock
     RecordMode mode_ = RecordMode::Browse;

@@ -176,8 +176,8 @@ void DataGrid::setStatement(db::Connection& connection, db::ListStatement statem
         resetRows({}, true);
         throw;
     }
-    reloading_ = false;
     model_->setList(list_.get());
+    reloading_ = false;
     showSortIndicator();
     resetRows(keepKey, true);
 }
@@ -405,6 +405,38 @@ QList<ExportColumn> DataGrid::exportColumns() const
     for (int c : shownColumns())
         columns.append({model_->columns()[c].caption, model_->columns()[c].displayFormat});
     return columns;
+}
+
+namespace {
+
+// The rows of a grid as an export reads them: the visible columns' values
+// of one row at a time, so a paged list only holds the pages it caches.
+class GridExportRows final : public ExportRows {
+public:
+    GridExportRows(const DataGridModel& model, QList<int> columns) : model_(model), columns_(std::move(columns)) {}
+
+    qint64 rowCount() override { return model_.rowCount(); }
+
+    QVariantList row(qint64 index) override
+    {
+        QVariantList values;
+        values.reserve(columns_.size());
+        for (int c : columns_)
+            values << model_.value(static_cast<int>(index), c);
+        return values;
+    }
+
+private:
+    const DataGridModel& model_;
+    QList<int> columns_;
+};
+
+} // namespace
+
+std::unique_ptr<ExportRows> DataGrid::exportRows()
+{
+    waitUntilLoaded();
+    return std::make_unique<GridExportRows>(*model_, shownColumns());
 }
 
 ExportTable DataGrid::exportTable() const

@@ -97,8 +97,11 @@ public:
     // SaveGridDataToFile. Values are as stored; a check column's are yes/no.
     // Holds every row in memory: for small grids and tests only.
     ExportTable exportTable() const;
-    // The visible columns in the order shown.
+    // The visible columns in the order shown, and a source of the rows for
+    // SaveGridDataToFile that reads them page by page while they are written
+    // (after the paged list's keys are in). The grid must outlive it.
     QList<ExportColumn> exportColumns() const;
+    std::unique_ptr<ExportRows> exportRows();
 
     // The footer: shown while there is at least one summary; recomputed
     // whenever the rows change.
