@@ -17,9 +17,11 @@
 #include "db/RowEditor.h"
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/RecordStore.h"
+#include "ui/Dialogs.h"
 #include "widgets/DataGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -35,6 +37,27 @@
 using namespace kx;
 
 namespace {
+
+// A message box would stop the run: every question is answered "确定"
+// (saving a customer whose name another one has asks), and what would be
+// shown is printed instead.
+class AnsweringDialogs final : public ui::Dialogs {
+public:
+    void information(const QString& caption, const QString& text) override { print(caption, text); }
+    void error(const QString& caption, const QString& text) override { print(caption, text); }
+    bool okCancel(const QString&, const QString&) override { return true; }
+    bool yesNo(const QString&, const QString&) override { return true; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
+    QString choosePicture(const QString&, const QString&) override { return {}; }
+    std::unique_ptr<ui::Progress> progress(const QString&, const QString&, qint64) override { return nullptr; }
+
+private:
+    static void print(const QString& caption, const QString& text)
+    {
+        fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    }
+};
 
 double peakMegabytes()
 {
@@ -157,7 +180,9 @@ void BM_Paged(benchmark::State& state, db::Kind kind, Step step)
             first = clock.nsecsElapsed() / 1e6;
         } else {
             openWindow();
-            spinUntil([&] { return w.complete(); });
+            // Everything the opening started is over, the drop-downs too.
+            auto* filter = w.window->findChild<QComboBox*>(QStringLiteral("RzComboBox1"));
+            spinUntil([&] { return w.complete() && filter->count() > 0; });
             auto* search = w.window->findChild<QLineEdit*>(QStringLiteral("RzEdit1"));
             clock.start();
             switch (step) {
@@ -174,9 +199,11 @@ void BM_Paged(benchmark::State& state, db::Kind kind, Step step)
                 QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
                 break;
             case Step::PostEdit: {
+                // A name of its own, so the duplicate test lets it pass.
+                static int edits = 0;
                 w.window->ModifyClick();
-                auto* remarks = w.window->findChild<QLineEdit*>(QStringLiteral("DBEdit14"));
-                QTest::keyClicks(remarks, QStringLiteral("x"));
+                auto* name = w.window->findChild<QLineEdit*>(QStringLiteral("DBEdit2"));
+                QTest::keyClicks(name, QString::number(++edits));
                 w.window->SaveClick();
                 break;
             }
@@ -236,6 +263,10 @@ void BM_Materialised(benchmark::State& state, db::Kind kind, Step step)
             db::RowEditor row(connection, config.table);
             row.edit(QVariant::fromValue(id));
             row.setValue(QStringLiteral("cusRemarks"), QStringLiteral("x"));
+            // The same duplicate test the window makes before it saves.
+            connection.scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile WHERE cusName = ? AND cusID <> ?"),
+                              {db::value::toText(grid->value(0, QStringLiteral("cusName"))) + QStringLiteral("1"),
+                               db::value::toText(grid->value(0, QStringLiteral("cusID")))});
             row.post();
             load(*grid, {});
             break;
@@ -280,6 +311,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ui::Dialogs::install(std::make_unique<AnsweringDialogs>());
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -27,6 +27,9 @@ QString direction(bool descending)
 ListSql::ListSql(const Dialect& dialect, ListStatement statement) : dialect_(dialect), s_(std::move(statement))
 {
     requireName(s_.key, "键");
+    static const QRegularExpression qualified(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*\\.)?[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!s_.keyExpression.isEmpty() && !qualified.match(s_.keyExpression).hasMatch())
+        throw DbError(QStringLiteral("列表的键不是列名: %1").arg(s_.keyExpression));
     if (!s_.sortColumn.isEmpty())
         requireName(s_.sortColumn, "排序列");
     for (const QString& sum : s_.sums)
@@ -61,6 +64,17 @@ QString ListSql::orderBy() const
 
 BoundSql ListSql::keys() const
 {
+    if (s_.sortColumn.isEmpty()) {
+        // In key order the statement is written against the tables
+        // themselves: the embedded kind then reads the keys from an index
+        // that covers the key and the visibility chain, without the rows (a
+        // derived table of every column keeps it on the table).
+        const QString key = s_.keyExpression.isEmpty() ? s_.key : s_.keyExpression;
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(key, s_.from);
+        if (!s_.where.trimmed().isEmpty())
+            sql += QStringLiteral(" WHERE ") + s_.where;
+        return {sql + QStringLiteral(" ORDER BY ") + key + direction(s_.keyDescending), s_.params};
+    }
     return {QStringLiteral("SELECT %1 FROM %2%3").arg(column(s_.key), derived(), orderBy()), s_.params};
 }
 

@@ -19,6 +19,9 @@ struct ListStatement {
     Params params;
     // An output column of `columns` (its name as the rows carry it).
     QString key = QStringLiteral("ID");
+    // The key as `from` names it where a join makes the bare name ambiguous
+    // ("c.ID"); empty = `key`.
+    QString keyExpression;
     bool keyDescending = false;
     // An output column to order by before the key; empty = the key alone.
     QString sortColumn;

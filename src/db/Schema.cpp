@@ -45,6 +45,11 @@ Indexed unique(const char* name)
 }
 
 // Adds one single-column index per named column, plus any composite ones.
+// The staff and customer files have one on the key, the visibility chain
+// and the short name: a browsed list reads its ordered keys on the
+// visibility condition (and a short-name search) from that index alone,
+// without the rows. Their drop-downs' columns and the names the duplicate
+// test looks up have indexes of their own.
 TableDef table(const char* name, const char* key, std::vector<ColumnDef> columns,
                const std::vector<Indexed>& indexed, const std::vector<QStringList>& composite = {})
 {
@@ -55,12 +60,6 @@ TableDef table(const char* name, const char* key, std::vector<ColumnDef> columns
         t.indexes.push_back(index(t.name, cs));
     return t;
 }
-
-// The key with the visibility chain: a browsed list reads its ordered keys
-// on the visibility condition from this index alone, without the rows. The
-// filter and property columns have indexes for their drop-downs' distinct
-// values.
-const QStringList VisibleRows = {QStringLiteral("ID"), QStringLiteral("AllLeaderVsSelfCode")};
 
 std::vector<TableDef> buildTables()
 {
@@ -126,7 +125,8 @@ std::vector<TableDef> buildTables()
         money("staYingShou"),
         money("staYiShou"),
         money("staShangQian"),
-    }, {unique("staID"), "LeaderCode", "staDepartment", "staProperty"}, {VisibleRows}));
+    }, {unique("staID"), "LeaderCode", "staName", "staDepartment", "staProperty"},
+       {{"ID", "AllLeaderVsSelfCode", "staNameAbbreviation"}}));
 
     t.push_back(table("CustomerFile", "ID", {
         autoId("ID"),
@@ -157,7 +157,8 @@ std::vector<TableDef> buildTables()
         decimal0("cusYingShou", 18, 2),
         decimal0("cusYiShou", 18, 2),
         decimal0("cusShangQian", 18, 2),
-    }, {unique("cusID"), "cus_staID", "cusProvince", "cusProperty"}, {VisibleRows}));
+    }, {unique("cusID"), "cus_staID", "cusName", "cusProvince", "cusProperty"},
+       {{"ID", "AllLeaderVsSelfCode", "cusNameAbbreviation"}}));
 
     t.push_back(table("ProductFile", "ID", {
         autoId("ID"),
@@ -184,7 +185,7 @@ std::vector<TableDef> buildTables()
         money("proGrossProfit"),
         real0("proYiShouBiLi"),
         real0("proGrossProfitBiLi"),
-    }, {unique("proID"), "proBrand"}));
+    }, {unique("proID"), "proName", "proBrand"}));
 
     t.push_back(table("SupplierFile", "ID", {
         autoId("ID"),
@@ -203,7 +204,7 @@ std::vector<TableDef> buildTables()
         money("supYingShou"),
         money("supYiShou"),
         money("supShangQian"),
-    }, {unique("supID"), "supProperty"}));
+    }, {unique("supID"), "supCompany", "supProperty"}));
 
     t.push_back(table("SalesOrder", "ID", {
         autoId("ID"),

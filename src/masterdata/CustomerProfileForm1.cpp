@@ -33,7 +33,8 @@ ProfileConfig customerProfile()
              {QStringLiteral("cusAnotherName"), QStringLiteral("别名")},
              {QStringLiteral("cusSex"), QStringLiteral("客户性别")},
              {QStringLiteral("staName"), QStringLiteral("隶属")},
-             {QStringLiteral("cusRemarks"), QStringLiteral("备注")}}};
+             {QStringLiteral("cusRemarks"), QStringLiteral("备注")}},
+            QStringLiteral("c.ID")};
 }
 
 // The owner of a customer added here: the reserved staff record for

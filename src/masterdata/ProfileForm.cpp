@@ -48,6 +48,7 @@ int TProfileForm::load(const QString& search)
     statement.from = config_.from;
     statement.where = where.join(QStringLiteral(" AND "));
     statement.params = params;
+    statement.keyExpression = config_.keyExpression;
     statement.keyDescending = config_.newestFirst;
     c_.grid->setStatement(connection, statement);
     return c_.grid->rowCount();

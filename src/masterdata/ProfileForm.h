@@ -25,6 +25,7 @@ struct ProfileConfig {
     QString abbreviationColumn;
     QString priceColumn;
     QList<widgets::GridColumn> columns;
+    QString keyExpression; // ID as `from` names it beside a join ("c.ID"); empty = ID
 };
 
 // The controls every picker has.

@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kx::masterdata {
 namespace {
@@ -117,6 +118,7 @@ void TRecordWindow::bind(const RecordControls& controls)
     c_.grid->setColumns(config_.columns);
     c_.grid->setFooterSummaries({{QStringLiteral("ID"), widgets::SummaryKind::Count}});
     connect(c_.grid, &widgets::DataGrid::currentRowChanged, this, [this] { rowChanged(); });
+    connect(c_.grid, &widgets::DataGrid::listComplete, this, &TRecordWindow::readDropDowns);
 
     connect(c_.add, &QPushButton::clicked, this, &TRecordWindow::AddClick);
     connect(c_.modify, &QPushButton::clicked, this, &TRecordWindow::ModifyClick);
@@ -242,16 +244,26 @@ void TRecordWindow::fillDropDowns()
     // A list that fits in a page answers at once; a large table's distinct
     // values follow in the background, so the window opens without them.
     const db::PagedList* list = c_.grid->pagedList();
-    if (list && !list->complete()) {
-        dropDownRead_->start(std::move(statements), [this](const std::vector<db::ResultSet>& values) {
-            showDropDowns(values);
-        });
+    const bool small = !list || (list->complete() && list->rowCount() < db::PagedList::PageRows);
+    if (!small) {
+        // After the list's own keys, which the user waits for first.
+        dropDownStatements_ = std::move(statements);
+        if (list->complete() && list->totalsReady())
+            readDropDowns();
         return;
     }
     std::vector<db::ResultSet> values;
     for (const db::BoundSql& q : statements)
         values.push_back(store_.connection().query(q.sql, q.params));
     showDropDowns(values);
+}
+
+void TRecordWindow::readDropDowns()
+{
+    if (dropDownStatements_.empty())
+        return;
+    dropDownRead_->start(std::exchange(dropDownStatements_, {}),
+                         [this](const std::vector<db::ResultSet>& values) { showDropDowns(values); });
 }
 
 void TRecordWindow::showDropDowns(const std::vector<db::ResultSet>& values)

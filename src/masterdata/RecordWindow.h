@@ -3,6 +3,7 @@
 #include "masterdata/RecordRules.h"
 #include "masterdata/RecordStore.h"
 #include "masterdata/RecordWindowConfig.h"
+#include "db/ListStatement.h"
 
 #include <QDialog>
 #include <QVariant>
@@ -155,6 +156,7 @@ private:
     void showServerTime(); // the clock label, "主机时间: ..."
     void applyRights();
     void fillDropDowns();
+    void readDropDowns(); // the waiting statements, in the background
     void showDropDowns(const std::vector<db::ResultSet>& values);
     void applyMask();
     void setMode(RecordMode mode);
@@ -206,6 +208,7 @@ private:
     RecordControls c_;
     QList<FieldBox> boxes_; // one per config_.fields entry, in its order
     db::BackgroundRead* dropDownRead_ = nullptr; // the drop-downs' values of a large table
+    std::vector<db::BoundSql> dropDownStatements_; // waiting for the list's keys
     QTimer* rowTimer_ = nullptr;   // Timer2: 50 ms after the last scroll
     QTimer* clockTimer_ = nullptr; // Timer1: the server clock
     RecordMode mode_ = RecordMode::Browse;

@@ -161,7 +161,11 @@ void DataGrid::setStatement(db::Connection& connection, db::ListStatement statem
         list_ = std::make_unique<db::PagedList>(connection);
         connect(list_.get(), &db::PagedList::rowsReset, this, &DataGrid::listRowsReset);
         connect(list_.get(), &db::PagedList::rowReloaded, this, [this](int row) { model_->rowChanged(row); });
-        connect(list_.get(), &db::PagedList::totalsChanged, this, &DataGrid::computeFooter);
+        connect(list_.get(), &db::PagedList::totalsChanged, this, [this] {
+            computeFooter();
+            if (list_->complete() && list_->totalsReady())
+                emit listComplete();
+        });
     }
     for (const FooterSummary& s : summaries_) {
         if (s.kind == SummaryKind::Sum && !statement.sums.contains(s.field, Qt::CaseInsensitive))

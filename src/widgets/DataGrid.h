@@ -112,6 +112,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // The paged list's keys, count and totals are all in.
+    void listComplete();
 
 protected:
     // Keeps room for the footer below the rows and places it there.
