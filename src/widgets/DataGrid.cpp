@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
@@ -50,8 +52,13 @@ protected:
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             if (grid_->isColumnHidden(it.key()))
                 continue;
-            const QRect cell(grid_->columnViewportPosition(it.key()) + offset + 3, 0,
-                             grid_->columnWidth(it.key()) - 6, height());
+            QRect cell(grid_->columnViewportPosition(it.key()) + offset + 3, 0, grid_->columnWidth(it.key()) - 6,
+                       height());
+            // A count of a million is wider than a narrow ID column: it
+            // reaches out to the left rather than losing its first digits.
+            const int wanted = painter.fontMetrics().horizontalAdvance(it.value());
+            if (wanted > cell.width())
+                cell.setLeft(std::max(0, cell.right() - wanted));
             painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, it.value());
         }
     }

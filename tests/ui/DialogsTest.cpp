@@ -376,16 +376,22 @@ TEST(DesktopDialogs, QuestionsReturnWhichButtonWasPressed)
     Dialogs::install(std::move(previous));
 }
 
+// A window in front, as the desktop's boxes expect one.
+bool showActive(QWidget& window)
+{
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // Every box speaks the program's language and belongs to the window in
 // front, so it is centred on it instead of the screen's corner.
 TEST(DesktopDialogs, ButtonsAreChineseAndTheBoxBelongsToTheActiveWindow)
 {
     std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
     QWidget window;
-    window.resize(400, 300);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     struct Case {
         const char* name;
         std::function<void()> ask;
@@ -434,10 +440,7 @@ TEST(DesktopDialogs, ProgressShowsOverTheActiveWindowAndCancels)
 {
     std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
     QWidget window;
-    window.resize(400, 300);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
 
     std::unique_ptr<Progress> progress = dialogs().progress(QStringLiteral("保存数据到Excel文件"),
                                                             QStringLiteral("正在导出数据..."), 3000000000LL);
