@@ -155,17 +155,31 @@ TEST_P(PagedGridTest, ExportReadsEveryRowInOrderPageByPage)
     grid_.setStatement(conn(), products());
     const QList<ExportColumn> columns = grid_.exportColumns();
     ASSERT_EQ(columns.size(), 4);
-    test::TempDir dir;
-    const QString path = dir.file(QStringLiteral("产品.txt"));
-    std::unique_ptr<ExportRows> rows = grid_.exportRows();
-    ASSERT_TRUE(writeExport(columns, *rows, 1, path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), Rows + 1);
     const QStringList codes = codesOrderedBy(QStringLiteral("ID"));
-    for (int r = 0; r < Rows; ++r)
-        ASSERT_EQ(lines[r + 1].split(QLatin1Char('\t')).value(1), codes[r]) << "row " << r;
+    test::TempDir dir;
+    // The workbook is read back by the export's own tests; here every text
+    // format is checked for every row of the grid, in order.
+    struct Format {
+        int index;
+        const char* rowStart; // what opens a row in the file
+        int headerRows;
+    };
+    for (const Format f : {Format{1, "\r\n", 1}, Format{2, "<row>", 0}, Format{3, "<tr>", 1}}) {
+        SCOPED_TRACE(f.index);
+        const QString path = dir.file(QStringLiteral("产品") + exportFormat(f.index).extension);
+        std::unique_ptr<ExportRows> rows = grid_.exportRows();
+        ASSERT_TRUE(writeExport(columns, *rows, f.index, path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_EQ(text.count(QString::fromLatin1(f.rowStart)), Rows + f.headerRows);
+        // The codes appear in the order of the rows.
+        qsizetype at = 0;
+        for (int r = 0; r < Rows; ++r) {
+            at = text.indexOf(codes[r], at);
+            ASSERT_GE(at, 0) << "row " << r;
+        }
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(PagedGridTest);
