@@ -109,6 +109,10 @@ struct PagedList::Worker {
                     return;
                 }
                 ListSql sql(reader->dialect(), job.statement);
+                // An interrupt only reaches a running statement: a job dropped
+                // while its connection was being opened stops here.
+                if (!stillWanted(job.generation))
+                    return;
                 if (job.needKeys) {
                     std::vector<qint64> keys;
                     const BoundSql q = sql.keys();
@@ -116,7 +120,7 @@ struct PagedList::Worker {
                     if (!publish(job.generation, [&](Result& r) { r.keys = std::move(keys); r.hasKeys = true; }))
                         return;
                 }
-                if (job.needTotals) {
+                if (job.needTotals && stillWanted(job.generation)) {
                     const BoundSql q = sql.totals();
                     ResultSet totals = reader->query(q.sql, q.params);
                     if (!publish(job.generation, [&](Result& r) { r.totals = std::move(totals); r.hasTotals = true; }))
