@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,7 @@ struct BackgroundRead::State {
     bool unavailable = false;
     std::thread thread;
     bool stop = false;
+    bool busy = false; // the thread is reading
     int generation = 0;
     // The answer of `generation`, once there.
     bool finished = false;
@@ -35,11 +37,28 @@ BackgroundRead::~BackgroundRead()
     {
         std::lock_guard lock(state_->mutex);
         state_->stop = true;
-        if (state_->reader)
-            state_->reader->interrupt();
     }
-    if (state_->thread.joinable())
-        state_->thread.join();
+    stopRunning();
+}
+
+// Interrupts the running read until it has noticed (an interrupt only stops
+// a statement that is running, so one sent just before the next statement
+// starts would be lost), then waits for its thread.
+void BackgroundRead::stopRunning()
+{
+    State& s = *state_;
+    for (;;) {
+        {
+            std::lock_guard lock(s.mutex);
+            if (!s.busy)
+                break;
+            if (s.reader)
+                s.reader->interrupt();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (s.thread.joinable())
+        s.thread.join();
 }
 
 bool BackgroundRead::running() const
@@ -52,15 +71,13 @@ void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed f
 {
     State& s = *state_;
     {
-        std::lock_guard lock(s.mutex);
-        if (s.reader && !s.finished)
-            s.reader->interrupt();
-    }
-    if (s.thread.joinable())
-        s.thread.join();
-    {
+        // The running read is of an older generation from here on.
         std::lock_guard lock(s.mutex);
         ++s.generation;
+    }
+    stopRunning();
+    {
+        std::lock_guard lock(s.mutex);
         s.finished = false;
         s.results.clear();
         s.error.clear();
@@ -75,7 +92,12 @@ void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed f
         return;
     }
     const int generation = s.generation;
+    s.busy = true;
     s.thread = std::thread([this, &s, generation, statements = std::move(statements)] {
+        const auto wanted = [&] {
+            std::lock_guard lock(s.mutex);
+            return !s.stop && s.generation == generation;
+        };
         std::vector<ResultSet> results;
         QString error;
         bool fallBack = false;
@@ -89,14 +111,18 @@ void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed f
                     fallBack = s.unavailable = true;
             }
             if (!fallBack) {
-                for (const BoundSql& q : statements)
+                for (const BoundSql& q : statements) {
+                    if (!wanted())
+                        break;
                     results.push_back(s.reader->query(q.sql, q.params));
+                }
             }
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
         {
             std::lock_guard lock(s.mutex);
+            s.busy = false;
             if (s.stop || s.generation != generation)
                 return;
             s.results = std::move(results);

@@ -36,6 +36,7 @@ public:
 private:
     struct State;
     void finish();
+    void stopRunning();
 
     Connection& connection_;
     std::unique_ptr<State> state_;

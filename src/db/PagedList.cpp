@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -45,8 +46,19 @@ struct PagedList::Worker {
             std::lock_guard lock(mutex);
             stop = true;
             pending.reset();
-            if (reader)
-                reader->interrupt();
+        }
+        // An interrupt only stops a statement that is running, so it is sent
+        // again until the job has noticed: one sent while a statement was
+        // about to start would be lost.
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (running < 0)
+                    break;
+                if (reader)
+                    reader->interrupt();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         wake.notify_all();
         if (thread.joinable())
