@@ -64,20 +64,23 @@ void refreshReceipts(db::Connection& connection, const RefreshProgress& progress
 void apportionCosts(db::Connection& connection, const RefreshProgress& progress)
 {
     const db::Dialect& d = connection.dialect();
-    // The line's order by its code; of two orders with one code the later
-    // one decides, as it would when orders are walked in key order. A line
-    // without an order gets factor 0.
     const auto share = [&](const char* numerator) {
-        return d.money(QStringLiteral("%1 * COALESCE((SELECT %2 FROM SalesOrder "
-                                      "WHERE SalesOrder.salID = SalesOrderDetails.sod_salID "
-                                      "ORDER BY SalesOrder.ID DESC LIMIT 1), 0)")
-                           .arg(lineAmountSql(), factorSql(numerator)));
+        return d.money(QStringLiteral("%1 * %2").arg(lineAmountSql(), factorSql(numerator)));
     };
     report(progress, 0);
     db::inTransaction(connection, [&] {
-        connection.execute(QStringLiteral("UPDATE SalesOrderDetails SET sodCostsApportionmentWL = %1, "
-                                          "sodCostsApportionmentQT = %2, sodCostsApportionmentYSK = %3")
+        // One look-up of the line's order (order codes are unique) serves
+        // all three shares.
+        connection.execute(QStringLiteral("UPDATE SalesOrderDetails SET (sodCostsApportionmentWL, "
+                                          "sodCostsApportionmentQT, sodCostsApportionmentYSK) = "
+                                          "(SELECT %1, %2, %3 FROM SalesOrder "
+                                          "WHERE SalesOrder.salID = SalesOrderDetails.sod_salID)")
                                .arg(share("salLogisticsCost"), share("salOtherCharges"), share("salYiShou")));
+        report(progress, 80);
+        // Only a line of no order is left null: it has nothing to share.
+        connection.execute(QStringLiteral("UPDATE SalesOrderDetails SET sodCostsApportionmentWL = 0, "
+                                          "sodCostsApportionmentQT = 0, sodCostsApportionmentYSK = 0 "
+                                          "WHERE sodCostsApportionmentWL IS NULL"));
         report(progress, 95);
     });
     reportDone(progress);
