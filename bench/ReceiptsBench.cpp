@@ -1,0 +1,203 @@
+// "刷新收款" over a large shop: the receipts refresh and the cost
+// apportionment as the set-based routines run them, against the order-by-
+// order walk they replace, on the same database in the same run. Each
+// benchmark's time is the set-based pair; its counters give both times and
+// how many times faster the set-based pair is.
+//
+// The embedded kind runs on a generated file in a temporary folder. The
+// server kind runs when libpq's environment names a server (PGHOST, ...; e.g.
+// scripts/pg-test-cluster.sh start build/pg-test.env and source that file);
+// it makes a database of its own there and drops it afterwards.
+//
+// Arguments: sales orders, and whether the walk commits every statement on
+// its own (1), as the window did, or runs in one transaction (0). A walk
+// committing each statement on the embedded kind syncs the disk some 400,000
+// times for 100,000 orders, so that pairing is measured on fewer orders.
+
+#include "bench/DataGenerator.h"
+#include "bench/ReceiptsReference.h"
+
+#include "data/DatabaseSetup.h"
+#include "db/Transaction.h"
+#include "orders/ReceiptsRefresh.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace kx;
+
+bench::GenerateOptions optionsForOrders(int orders)
+{
+    // About 3 lines and 1.5 receipts per order.
+    bench::GenerateOptions o;
+    o.salesOrders = orders;
+    o.linesPerOrder = 5;
+    o.receiptsPerOrder = 3;
+    o.customers = std::max(1, orders / 5);
+    o.products = std::max(1, orders / 20);
+    o.purchaseOrders = std::max(1, orders / 100);
+    return o;
+}
+
+// One generated shop per kind and size, made when first asked for.
+struct Shop {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString serverDatabase;
+    std::unique_ptr<db::Connection> connection;
+    bench::GenerateCounts counts;
+};
+
+std::map<std::pair<db::Kind, int>, Shop>& shops()
+{
+    static std::map<std::pair<db::Kind, int>, Shop> all;
+    return all;
+}
+
+db::ConnectionParams serverParams(const QString& database)
+{
+    db::ConnectionParams p;
+    p.kind = db::Kind::Server;
+    p.fromEnvironment = true;
+    p.database = database;
+    return p;
+}
+
+Shop* shop(db::Kind kind, int orders, benchmark::State& state)
+{
+    auto& all = shops();
+    const auto key = std::make_pair(kind, orders);
+    if (auto it = all.find(key); it != all.end())
+        return &it->second;
+    Shop s;
+    if (kind == db::Kind::Embedded) {
+        s.dir = std::make_unique<QTemporaryDir>();
+        db::ConnectionParams p;
+        p.kind = db::Kind::Embedded;
+        p.file = s.dir->filePath(QStringLiteral("receipts.db"));
+        p.createIfMissing = true;
+        s.connection = db::openConnection(p);
+    } else {
+        if (qEnvironmentVariableIsEmpty("PGHOST")) {
+            state.SkipWithError("no server named: set PGHOST etc. (scripts/pg-test-cluster.sh)");
+            return nullptr;
+        }
+        s.serverDatabase = QStringLiteral("kx_bench_receipts_%1_%2").arg(QCoreApplication::applicationPid()).arg(orders);
+        db::ensureServerDatabase(serverParams(s.serverDatabase));
+        s.connection = db::openConnection(serverParams(s.serverDatabase));
+    }
+    db::createSchema(*s.connection);
+    s.counts = bench::generateData(*s.connection, optionsForOrders(orders));
+    return &all.emplace(key, std::move(s)).first->second;
+}
+
+void dropShops()
+{
+    for (auto& [key, s] : shops()) {
+        s.connection.reset();
+        if (!s.serverDatabase.isEmpty()) {
+            try {
+                auto server = db::openConnection(serverParams(QStringLiteral("postgres")));
+                server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                    .arg(server->dialect().quoteIdentifier(s.serverDatabase)));
+            } catch (const db::DbError&) {
+            }
+        }
+    }
+    shops().clear();
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void runReceiptsRefresh(benchmark::State& state, db::Kind kind)
+{
+    const int orders = static_cast<int>(state.range(0));
+    const bool commitEach = state.range(1) != 0;
+    Shop* s = shop(kind, orders, state);
+    if (!s)
+        return;
+    db::Connection& c = *s->connection;
+
+    double rowByRow = 0;
+    double setBased = 0;
+    try {
+        rowByRow = secondsOf([&] {
+            std::unique_ptr<db::Transaction> tx;
+            if (!commitEach)
+                tx = std::make_unique<db::Transaction>(c);
+            bench::refreshReceiptsRowByRow(c);
+            bench::apportionCostsRowByRow(c);
+            if (tx)
+                tx->commit();
+        });
+        for (auto _ : state) {
+            const double seconds = secondsOf([&] {
+                orders::refreshReceipts(c);
+                orders::apportionCosts(c);
+            });
+            state.SetIterationTime(seconds);
+            setBased += seconds;
+        }
+    } catch (const db::DbError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    setBased /= static_cast<double>(state.iterations());
+    state.counters["orders"] = static_cast<double>(s->counts.salesOrders);
+    state.counters["lines"] = static_cast<double>(s->counts.salesOrderLines);
+    state.counters["receipts"] = static_cast<double>(s->counts.salesReceipts);
+    state.counters["set_s"] = setBased;
+    state.counters["rowbyrow_s"] = rowByRow;
+    state.counters["ratio"] = rowByRow / setBased;
+}
+
+void BM_ReceiptsRefreshEmbedded(benchmark::State& state)
+{
+    runReceiptsRefresh(state, db::Kind::Embedded);
+}
+
+void BM_ReceiptsRefreshServer(benchmark::State& state)
+{
+    runReceiptsRefresh(state, db::Kind::Server);
+}
+
+BENCHMARK(BM_ReceiptsRefreshEmbedded)
+    ->ArgNames({"orders", "commitEach"})
+    ->Args({100000, 0})
+    ->Args({2000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ReceiptsRefreshServer)
+    ->ArgNames({"orders", "commitEach"})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dropShops();
+    return 0;
+}

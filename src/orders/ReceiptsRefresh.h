@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace kx::orders {
+
+// Receives rising percentages, finally 100 once the work is committed;
+// returning false before that asks the routine to stop. A stopped routine
+// rolls back and raises RefreshCancelled: nothing of it is kept.
+using RefreshProgress = std::function<bool(int percent)>;
+
+struct RefreshCancelled : std::runtime_error {
+    RefreshCancelled() : std::runtime_error("refresh cancelled") {}
+};
+
+// The receipts refresh behind "刷新收款": for every sales order
+//   salYingShou  := Σ sodSalesNumber × sodSalesPrice of its lines,
+//   salYiShou    := Σ sopMoney of its receipts,
+//   salShangQian := salYingShou − salYiShou,
+// a missing or null operand counting 0, each rounded half away from zero to
+// the columns' two decimals. One writing transaction of a few set-based
+// statements; raises db::DbError when a statement fails (nothing is kept).
+void refreshReceipts(db::Connection& connection, const RefreshProgress& progress = {});
+
+// The cost apportionment that follows it: each line's share of its order's
+// freight, other charges and received amount, in proportion to the line's
+// sales amount:
+//   sodCostsApportionmentWL  := amount × salLogisticsCost / salYingShou,
+//   sodCostsApportionmentQT  := amount × salOtherCharges  / salYingShou,
+//   sodCostsApportionmentYSK := amount × salYiShou        / salYingShou,
+// amount = sodSalesNumber × sodSalesPrice. The factors are floating point
+// (numerator / receivable), 0 when the receivable is 0 or the line has no
+// order; null operands count 0. Each share is rounded half away from zero
+// to four decimals. Reads what refreshReceipts() wrote.
+void apportionCosts(db::Connection& connection, const RefreshProgress& progress = {});
+
+// A line's sales amount as SQL; a null quantity or price counts 0. Shared
+// with the row-by-row check so both multiply the same way.
+QString lineAmountSql();
+
+} // namespace kx::orders
