@@ -8,6 +8,7 @@
 #include "zip/Boxlet.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace kx::db {
@@ -49,14 +50,28 @@ void createSchema(Connection& connection)
 
 void addMissingIndexes(Connection& connection)
 {
-    Transaction tx(connection);
+    // One read finds what is there, so a start with every index in place
+    // writes nothing and locks no table.
+    const QString sql = connection.kind() == Kind::Embedded
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+    const ResultSet rs = connection.query(sql);
+    QSet<QString> existing;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        existing.insert(value::toText(rs.valueAt(r, 0)).toLower());
+    QStringList missing;
     for (const TableDef& t : schemaTables()) {
         for (const IndexDef& i : t.indexes) {
-            if (!i.unique)
-                connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                       .arg(i.name, t.name, i.columns.join(QStringLiteral(", "))));
+            if (!i.unique && !existing.contains(i.name.toLower()))
+                missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                               .arg(i.name, t.name, i.columns.join(QStringLiteral(", ")));
         }
     }
+    if (missing.isEmpty())
+        return;
+    Transaction tx(connection);
+    for (const QString& statement : missing)
+        connection.execute(statement);
     tx.commit();
 }
 

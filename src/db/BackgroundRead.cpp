@@ -61,12 +61,6 @@ void BackgroundRead::stopRunning()
         s.thread.join();
 }
 
-bool BackgroundRead::running() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->thread.joinable() && !state_->finished;
-}
-
 void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed failed)
 {
     State& s = *state_;

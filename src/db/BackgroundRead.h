@@ -29,7 +29,6 @@ public:
     // Reads the statements in order; `done` gets their results. A new
     // start() drops the answer of an earlier one still running.
     void start(std::vector<BoundSql> statements, Done done, Failed failed = {});
-    bool running() const;
     // Blocks until the running read is over and hands its answer over.
     void wait();
 

@@ -44,7 +44,6 @@ public:
     // DbError when that page cannot be read (the list is then empty).
     void setStatement(ListStatement statement);
     const ListStatement& statement() const { return statement_; }
-    bool hasStatement() const { return active_; }
     // Reads the statement again: rows changed or added elsewhere show. Until
     // the new keys are in, the old ones stay, so the row count and the
     // scroll range do not jump back to the first page.

@@ -343,3 +343,33 @@ TEST(DbInitEmbedded, ResetAdminRefusesAMissingFileAndCreatesNone)
 }
 
 } // namespace
+
+namespace {
+
+class MissingIndexesTest : public kx::test::DbTest {
+protected:
+    bool hasIndex(const QString& name)
+    {
+        const QString sql = kind() == Kind::Embedded
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?");
+        return value::toInt64(conn().scalar(sql, {kind() == Kind::Embedded ? name : name.toLower()})) == 1;
+    }
+};
+
+// A database made before an index joined the schema gets it on a start;
+// one that has them all is left as it is.
+TEST_P(MissingIndexesTest, AnIndexAnOlderDatabaseLacksIsAdded)
+{
+    const QString index = QStringLiteral("ix_CustomerFile_cusName");
+    conn().execute(QStringLiteral("DROP INDEX ") + index);
+    ASSERT_FALSE(hasIndex(index));
+    addMissingIndexes(conn());
+    EXPECT_TRUE(hasIndex(index));
+    EXPECT_NO_THROW(addMissingIndexes(conn()));
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
+KX_INSTANTIATE_BOTH_KINDS(MissingIndexesTest);
+
+} // namespace
