@@ -12,19 +12,18 @@ namespace kx::db {
 struct BackgroundRead::State {
     std::mutex mutex;
     std::unique_ptr<Connection> reader; // opened on the first read, kept
-    bool unavailable = false;
+    bool unavailable = false;           // the database cannot be opened twice
     std::thread thread;
     bool stop = false;
     bool busy = false; // the thread is reading
     int generation = 0;
-    // The answer of `generation`, once there.
-    bool finished = false;
-    std::vector<ResultSet> results;
-    QString error;
-    bool readHere = false; // no second connection: finish() reads on the first
-    std::vector<BoundSql> statements;
-    Done done;
+    // The read of `generation` and, once `finished`, its outcome.
+    Job job;
+    Delivered delivered;
     Failed failed;
+    bool finished = false;
+    bool readHere = false; // finish() runs the job on the first connection
+    QString error;
 };
 
 BackgroundRead::BackgroundRead(Connection& connection, QObject* parent)
@@ -61,7 +60,7 @@ void BackgroundRead::stopRunning()
         s.thread.join();
 }
 
-void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed failed)
+void BackgroundRead::run(Job job, Delivered delivered, Failed failed)
 {
     State& s = *state_;
     {
@@ -70,58 +69,60 @@ void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed f
         ++s.generation;
     }
     stopRunning();
+    int generation;
     {
         std::lock_guard lock(s.mutex);
-        s.finished = false;
-        s.results.clear();
-        s.error.clear();
-        s.done = std::move(done);
+        generation = s.generation;
+        s.job = std::move(job);
+        s.delivered = std::move(delivered);
         s.failed = std::move(failed);
-        s.statements = statements;
+        s.error.clear();
         s.readHere = s.unavailable;
+        s.finished = s.readHere;
+        s.busy = !s.readHere;
     }
     if (s.readHere) {
-        s.finished = true;
         finish();
         return;
     }
-    const int generation = s.generation;
-    s.busy = true;
-    s.thread = std::thread([this, &s, generation, statements = std::move(statements)] {
+    s.thread = std::thread([this, &s, generation] {
         const auto wanted = [&] {
             std::lock_guard lock(s.mutex);
             return !s.stop && s.generation == generation;
         };
-        std::vector<ResultSet> results;
         QString error;
-        bool fallBack = false;
-        try {
-            if (!s.reader) {
-                std::unique_ptr<Connection> opened = connection_.openAnother();
-                std::lock_guard lock(s.mutex);
-                if (opened)
+        bool readHere = false;
+        // An interrupt sent to an earlier read can reach this one's first
+        // statement; a read that is still wanted then simply runs again.
+        for (int attempt = 0; attempt < 3 && wanted(); ++attempt) {
+            try {
+                if (!s.reader) {
+                    std::unique_ptr<Connection> opened = connection_.openAnother();
+                    std::lock_guard lock(s.mutex);
                     s.reader = std::move(opened);
-                else
-                    fallBack = s.unavailable = true;
-            }
-            if (!fallBack) {
-                for (const BoundSql& q : statements) {
-                    if (!wanted())
-                        break;
-                    results.push_back(s.reader->query(q.sql, q.params));
+                    s.unavailable = !s.reader;
                 }
+                readHere = !s.reader;
+                if (!readHere)
+                    s.job(*s.reader);
+                error.clear();
+                break;
+            } catch (const SqlError& e) {
+                error = QString::fromUtf8(e.what());
+                if (!e.isInterrupted())
+                    break;
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                break;
             }
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
         }
         {
             std::lock_guard lock(s.mutex);
             s.busy = false;
             if (s.stop || s.generation != generation)
                 return;
-            s.results = std::move(results);
             s.error = error;
-            s.readHere = fallBack;
+            s.readHere = readHere;
             s.finished = true;
         }
         QMetaObject::invokeMethod(this, [self = QPointer<BackgroundRead>(this)] {
@@ -131,48 +132,66 @@ void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed f
     });
 }
 
-void BackgroundRead::wait()
+void BackgroundRead::start(std::vector<BoundSql> statements, Done done, Failed failed)
+{
+    auto results = std::make_shared<std::vector<ResultSet>>();
+    run(
+        [results, statements = std::move(statements)](Connection& reader) {
+            results->clear();
+            for (const BoundSql& q : statements)
+                results->push_back(reader.query(q.sql, q.params));
+        },
+        [results, done = std::move(done)] {
+            if (done)
+                done(*results);
+        },
+        std::move(failed));
+}
+
+bool BackgroundRead::wait()
 {
     if (state_->thread.joinable())
         state_->thread.join();
-    finish();
+    return finish();
 }
 
-// Hands the answer over once, on this object's thread.
-void BackgroundRead::finish()
+// Hands the answer over once, on this object's thread; the callbacks run
+// outside the lock, so they may start the next read.
+bool BackgroundRead::finish()
 {
     State& s = *state_;
-    Done done;
+    Job job;
+    Delivered delivered;
     Failed failed;
-    std::vector<ResultSet> results;
     QString error;
+    bool readHere;
     {
         std::lock_guard lock(s.mutex);
-        if (!s.finished || (!s.done && !s.failed))
-            return;
-        done = std::move(s.done);
+        if (!s.finished || (!s.delivered && !s.failed))
+            return false;
+        job = std::move(s.job);
+        delivered = std::move(s.delivered);
         failed = std::move(s.failed);
-        s.done = {};
+        s.job = {};
+        s.delivered = {};
         s.failed = {};
-        results = std::move(s.results);
         error = s.error;
-        if (s.readHere) {
-            // The database cannot be opened twice: read on the first connection.
-            try {
-                for (const BoundSql& q : s.statements)
-                    results.push_back(connection_.query(q.sql, q.params));
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
+        readHere = s.readHere;
+    }
+    if (readHere) {
+        try {
+            job(connection_);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
         }
     }
     if (!error.isEmpty()) {
         if (failed)
             failed(error);
-        return;
+    } else if (delivered) {
+        delivered();
     }
-    if (done)
-        done(results);
+    return true;
 }
 
 } // namespace kx::db

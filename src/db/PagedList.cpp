@@ -1,222 +1,15 @@
 #include "db/PagedList.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
 
 namespace kx::db {
-
-// What the worker thread is asked to read.
-struct PagedList::Job {
-    int generation = 0;
-    ListStatement statement;
-    bool needKeys = false;
-    bool needTotals = false;
-};
-
-// The worker thread and its own connection, opened on first use and kept
-// for the list's life. Results are handed over under the mutex and the
-// list is told through a queued call, so only the window's thread touches
-// the list itself.
-struct PagedList::Worker {
-    struct Result {
-        int generation = -1;
-        bool needKeys = false;
-        bool needTotals = false;
-        bool hasKeys = false;
-        std::vector<qint64> keys;
-        bool hasTotals = false;
-        ResultSet totals;
-        QString error;
-        bool unavailable = false; // no second connection: the list reads itself
-        bool finished = false;
-    };
-
-    explicit Worker(PagedList* owner) : owner(owner), main(owner->connection_) {}
-
-    ~Worker()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-            pending.reset();
-        }
-        // An interrupt only stops a statement that is running, so it is sent
-        // again until the job has noticed: one sent while a statement was
-        // about to start would be lost.
-        for (;;) {
-            {
-                std::lock_guard lock(mutex);
-                if (running < 0)
-                    break;
-                if (reader)
-                    reader->interrupt();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        wake.notify_all();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    void request(Job job)
-    {
-        {
-            std::lock_guard lock(mutex);
-            latest = job.generation;
-            result = {};
-            result.generation = job.generation;
-            result.needKeys = job.needKeys;
-            result.needTotals = job.needTotals;
-            // The running job is of an older statement: stop it.
-            if (running >= 0 && running != job.generation && reader)
-                reader->interrupt();
-            pending = std::move(job);
-        }
-        wake.notify_all();
-        if (!thread.joinable())
-            thread = std::thread([this] { loop(); });
-    }
-
-    // Blocks until the job of `generation` has finished.
-    void waitFor(int generation)
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return stop || (result.generation == generation && result.finished); });
-    }
-
-    void loop()
-    {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stop || pending.has_value(); });
-                if (stop)
-                    return;
-                job = std::move(*pending);
-                pending.reset();
-                running = job.generation;
-            }
-            run(job);
-            std::lock_guard lock(mutex);
-            running = -1;
-        }
-    }
-
-    void run(const Job& job)
-    {
-        // An interrupt meant for an older job can reach the next one's
-        // statement; a job that is still wanted is then simply run again.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            try {
-                if (!openReader()) {
-                    publish(job.generation, [](Result& r) { r.unavailable = true; r.finished = true; });
-                    return;
-                }
-                ListSql sql(reader->dialect(), job.statement);
-                // An interrupt only reaches a running statement: a job dropped
-                // while its connection was being opened stops here.
-                if (!stillWanted(job.generation))
-                    return;
-                if (job.needKeys) {
-                    std::vector<qint64> keys;
-                    const BoundSql q = sql.keys();
-                    reader->queryKeys(q.sql, q.params, keys);
-                    if (!publish(job.generation, [&](Result& r) { r.keys = std::move(keys); r.hasKeys = true; }))
-                        return;
-                }
-                if (job.needTotals && stillWanted(job.generation)) {
-                    const BoundSql q = sql.totals();
-                    ResultSet totals = reader->query(q.sql, q.params);
-                    if (!publish(job.generation, [&](Result& r) { r.totals = std::move(totals); r.hasTotals = true; }))
-                        return;
-                }
-                publish(job.generation, [](Result& r) { r.finished = true; });
-                return;
-            } catch (const SqlError& e) {
-                if (e.isInterrupted() && stillWanted(job.generation))
-                    continue;
-                const QString message = QString::fromUtf8(e.what());
-                publish(job.generation, [&](Result& r) { r.error = message; r.finished = true; });
-                return;
-            } catch (const std::exception& e) {
-                const QString message = QString::fromUtf8(e.what());
-                publish(job.generation, [&](Result& r) { r.error = message; r.finished = true; });
-                return;
-            }
-        }
-        publish(job.generation, [](Result& r) { r.error = QStringLiteral("读取被中断"); r.finished = true; });
-    }
-
-    bool openReader()
-    {
-        if (reader)
-            return true;
-        if (unavailable)
-            return false;
-        std::unique_ptr<Connection> opened = main.openAnother();
-        std::lock_guard lock(mutex);
-        if (!opened) {
-            unavailable = true;
-            return false;
-        }
-        reader = std::move(opened);
-        return true;
-    }
-
-    bool stillWanted(int generation)
-    {
-        std::lock_guard lock(mutex);
-        return !stop && latest == generation;
-    }
-
-    // Hands a part of the result over when its job is still the latest;
-    // false when it is not (the job stops).
-    template <class Fill>
-    bool publish(int generation, Fill fill)
-    {
-        {
-            std::lock_guard lock(mutex);
-            if (stop || latest != generation)
-                return false;
-            fill(result);
-        }
-        done.notify_all();
-        QMetaObject::invokeMethod(owner, [list = QPointer<PagedList>(owner)] {
-            if (list)
-                list->deliver();
-        }, Qt::QueuedConnection);
-        return true;
-    }
-
-    PagedList* owner;
-    Connection& main;
-    std::unique_ptr<Connection> reader;
-    bool unavailable = false;
-
-    std::mutex mutex;
-    std::condition_variable wake; // a job or stop
-    std::condition_variable done; // a result part
-    std::optional<Job> pending;
-    int latest = -1;
-    int running = -1;
-    bool stop = false;
-    Result result;
-    std::thread thread;
-};
 
 PagedList::PagedList(Connection& connection, QObject* parent) : QObject(parent), connection_(connection) {}
 
 PagedList::~PagedList()
 {
-    worker_.reset(); // joins the thread before the list goes
+    reader_.reset(); // stops the reader before the list goes
 }
 
 int PagedList::columnIndex(const QString& name) const
@@ -296,80 +89,65 @@ void PagedList::start(bool keepKeys)
 
 void PagedList::startBackground(bool needKeys, bool needTotals)
 {
-    if (!worker_)
-        worker_ = std::make_unique<Worker>(this);
-    worker_->request({generation_, statement_, needKeys, needTotals});
+    if (!reader_)
+        reader_ = std::make_unique<BackgroundRead>(connection_);
+    if (needKeys)
+        readKeys(needTotals);
+    else if (needTotals)
+        readTotals();
 }
 
-void PagedList::deliver()
+// The keys first, for the scroll range; the totals after them.
+void PagedList::readKeys(bool thenTotals)
 {
-    if (!worker_)
+    auto keys = std::make_shared<std::vector<qint64>>();
+    const int generation = generation_;
+    reader_->run(
+        [keys, statement = statement_](Connection& reader) {
+            keys->clear();
+            const BoundSql q = ListSql(reader.dialect(), statement).keys();
+            reader.queryKeys(q.sql, q.params, *keys);
+        },
+        [this, keys, generation, thenTotals] {
+            if (generation != generation_)
+                return;
+            applyKeys(std::move(*keys));
+            if (thenTotals)
+                readTotals();
+        },
+        [this, generation](const QString& message) { backgroundFailed(generation, message); });
+}
+
+void PagedList::readTotals()
+{
+    auto totals = std::make_shared<ResultSet>();
+    const int generation = generation_;
+    reader_->run(
+        [totals, statement = statement_](Connection& reader) {
+            const BoundSql q = ListSql(reader.dialect(), statement).totals();
+            *totals = reader.query(q.sql, q.params);
+        },
+        [this, totals, generation] {
+            if (generation == generation_)
+                applyTotals(*totals);
+        },
+        [this, generation](const QString& message) { backgroundFailed(generation, message); });
+}
+
+// The list keeps what it shows; nothing waits for the missing parts.
+void PagedList::backgroundFailed(int generation, const QString& message)
+{
+    if (generation != generation_)
         return;
-    Worker::Result taken;
-    {
-        std::lock_guard lock(worker_->mutex);
-        Worker::Result& r = worker_->result;
-        if (r.generation != generation_)
-            return;
-        taken.generation = r.generation;
-        taken.needKeys = r.needKeys;
-        taken.needTotals = r.needTotals;
-        taken.unavailable = r.unavailable;
-        taken.error = r.error;
-        taken.finished = r.finished;
-        if (r.hasKeys) {
-            taken.keys = std::move(r.keys);
-            taken.hasKeys = true;
-            r.hasKeys = false;
-        }
-        if (r.hasTotals) {
-            taken.totals = std::move(r.totals);
-            taken.hasTotals = true;
-            r.hasTotals = false;
-        }
-        r.error.clear();
-        r.unavailable = false;
-    }
-    if (taken.hasKeys)
-        applyKeys(std::move(taken.keys));
-    if (taken.hasTotals)
-        applyTotals(taken.totals);
-    if (taken.unavailable)
-        runHere(taken.needKeys && !keysComplete_, taken.needTotals && !totalsReady_);
-    if (!taken.error.isEmpty()) {
-        // The list keeps what it shows; nothing waits for the missing parts.
-        keysComplete_ = totalsReady_ = true;
-        fail(taken.error);
-    }
-}
-
-// Without a second connection (a database that cannot be opened twice)
-// the list reads its keys and totals itself.
-void PagedList::runHere(bool needKeys, bool needTotals)
-{
-    try {
-        if (needKeys) {
-            std::vector<qint64> keys;
-            const BoundSql q = sql_->keys();
-            connection_.queryKeys(q.sql, q.params, keys);
-            applyKeys(std::move(keys));
-        }
-        if (needTotals) {
-            const BoundSql q = sql_->totals();
-            applyTotals(connection_.query(q.sql, q.params));
-        }
-    } catch (const std::exception& e) {
-        keysComplete_ = totalsReady_ = true;
-        fail(QString::fromUtf8(e.what()));
-    }
+    keysComplete_ = totalsReady_ = true;
+    fail(message);
 }
 
 void PagedList::waitUntilComplete()
 {
-    if (!active_ || (keysComplete_ && totalsReady_) || !worker_)
-        return;
-    worker_->waitFor(generation_);
-    deliver();
+    // Each wait hands one read over; the keys' hand-over starts the totals'.
+    while (active_ && !(keysComplete_ && totalsReady_) && reader_ && reader_->wait()) {
+    }
 }
 
 void PagedList::applyKeys(std::vector<qint64> keys)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/BackgroundRead.h"
 #include "db/ListStatement.h"
 #include "db/ResultSet.h"
 #include "text/Currency.h"
@@ -92,13 +93,12 @@ signals:
     void failed(const QString& message);
 
 private:
-    struct Worker;
-    struct Job;
 
     void start(bool keepKeys);
     void startBackground(bool needKeys, bool needTotals);
-    void deliver();
-    void runHere(bool needKeys, bool needTotals);
+    void readKeys(bool thenTotals);
+    void readTotals();
+    void backgroundFailed(int generation, const QString& message);
     void applyKeys(std::vector<qint64> keys);
     void applyTotals(const ResultSet& rs);
     void loadPage(int page);
@@ -127,7 +127,7 @@ private:
     std::deque<int> pageOrder_; // loaded pages, oldest first
     std::unordered_set<int> loadedPages_;
 
-    std::unique_ptr<Worker> worker_;
+    std::unique_ptr<BackgroundRead> reader_; // keys and totals on a second connection
 };
 
 } // namespace kx::db
