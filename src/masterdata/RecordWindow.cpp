@@ -263,16 +263,19 @@ void TRecordWindow::readDropDowns()
     if (dropDownStatements_.empty())
         return;
     dropDownRead_->start(std::exchange(dropDownStatements_, {}),
-                         [this](const std::vector<db::ResultSet>& values) { showDropDowns(values); });
+                         [this](const std::vector<db::ResultSet>& values) { showDropDowns(values, true); });
 }
 
-void TRecordWindow::showDropDowns(const std::vector<db::ResultSet>& values)
+void TRecordWindow::showDropDowns(const std::vector<db::ResultSet>& values, bool keepFilterText)
 {
     filling_ = true;
+    // Values that arrive a moment after the window opened must not wipe
+    // what the user has begun to type into the filter box meanwhile.
+    const QString typed = keepFilterText ? c_.filter->currentText() : QString();
     c_.filter->clear();
     c_.filter->addItems(RecordStore::distinctValues(values.at(0)));
     c_.filter->setCurrentIndex(-1);
-    c_.filter->setEditText(QString());
+    c_.filter->setEditText(typed);
     if (values.size() > 1) {
         const QString shown = c_.property->currentText();
         c_.property->clear();

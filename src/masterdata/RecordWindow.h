@@ -157,7 +157,7 @@ private:
     void applyRights();
     void fillDropDowns();
     void readDropDowns(); // the waiting statements, in the background
-    void showDropDowns(const std::vector<db::ResultSet>& values);
+    void showDropDowns(const std::vector<db::ResultSet>& values, bool keepFilterText = false);
     void applyMask();
     void setMode(RecordMode mode);
     void leaveEditMode();
