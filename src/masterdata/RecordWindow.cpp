@@ -381,9 +381,8 @@ void TRecordWindow::reload(const ListRequest& request, const QVariant& keepId)
         c_.grid->refresh(keep);
     else
         c_.grid->setStatement(store_.connection(), store_.listStatement(request), keep);
+    // The grid signals the new rows itself (currentRowChanged -> rowChanged).
     lastRequest_ = request;
-    // The rows are new even where the cursor stayed on the same index.
-    rowChanged();
 }
 
 void TRecordWindow::cancelChanges()
