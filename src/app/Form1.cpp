@@ -10,6 +10,7 @@
 #include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
+#include "orders/SalesOrderForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
@@ -301,7 +302,6 @@ void TForm1::N2Click() {}
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
-void TForm1::N65Click() {}
 void TForm1::N22Click() {}
 void TForm1::N18Click() {}
 void TForm1::N19Click() {}
@@ -312,6 +312,12 @@ void TForm1::N48Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
 void TForm1::N35Click() {}
+
+void TForm1::N65Click()
+{
+    kx::orders::TSalesOrderForm1 form(this);
+    kx::ui::openModal(form);
+}
 
 void TForm1::N11Click()
 {

@@ -1,0 +1,531 @@
+// The sales order window's buttons and choosers: adding, modifying, saving,
+// cancelling and deleting at the three levels, "生成", "刷新收款", "导出".
+
+#include "orders/SalesOrderForm1.h"
+
+#include "ui_SalesOrderForm1.h"
+
+#include "data/DataModule1.h"
+#include "data/GridExport.h"
+#include "data/Session.h"
+#include "db/BackgroundRead.h"
+#include "db/RowEditor.h"
+#include "masterdata/Pickers.h"
+#include "orders/BoundBoxes.h"
+#include "orders/ChooserLookup.h"
+#include "orders/PurchaseGeneration.h"
+#include "orders/ReceiptsRefresh.h"
+#include "security/EduceForm1.h"
+#include "ui/Dialogs.h"
+
+#include <QPointer>
+
+namespace kx::orders {
+
+namespace {
+
+const QString NotThere = QStringLiteral("记录不存在,禁止修改!");
+const QString NothingToDelete = QStringLiteral("记录不存在,禁止删除!");
+const QString ChooseOrder = QStringLiteral("请先选择\"订单\"!");
+const QString AskSave = QStringLiteral("确认保存数据吗?");
+const QString AskDelete = QStringLiteral("确认删除记录吗?");
+const QString Deleted = QStringLiteral("删除记录成功!");
+const QString DeleteFailed = QStringLiteral("异常错误,删除记录失败!");
+const QString Required = QStringLiteral("请输入必填项目(天蓝色背景区域)");
+const QString CodeExists = QStringLiteral("该订单代码已经存在,请重新输入代码!");
+
+bool deleteRow(db::Connection& c, const QString& table, qint64 id)
+{
+    try {
+        db::RowEditor row(c, table);
+        row.load(id);
+        row.remove();
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ orders
+
+void TSalesOrderForm1::OrderAddClick()
+{
+    ui->lineGrid->setResultSet({});
+    ui->receiptGrid->setResultSet({});
+    levels_.enter(Level::Order, true);
+    ui->orderCodeBox->clear();
+    ui->customerChooser->clear();
+    ui->customerCodeBox->clear();
+    ui->orderIdBox->clear();
+    orderRow_ = db::ResultSet();
+    orderBoxes_->clear();
+    ui->orderCodeBox->setFocus();
+}
+
+void TSalesOrderForm1::OrderModifyClick()
+{
+    if (ui->orderGrid->rowCount() == 0) {
+        info(NotThere);
+        return;
+    }
+    levels_.enter(Level::Order, false);
+    ui->orderCodeBox->setEnabled(false); // an order code never changes
+}
+
+void TSalesOrderForm1::OrderSaveClick()
+{
+    const bool inserting = levels_.inserting(Level::Order);
+    // 1. Nothing typed: leave quietly.
+    if (!inserting && !orderBoxes_->edited() && !orderPlainChanged()) {
+        leaveOrderLevel();
+        showCurrentOrder();
+        return;
+    }
+    // A date or amount its column cannot hold is refused before anything
+    // is asked, with everything typed left in place.
+    if (const QString refusal = orderBoxes_->refusal(); !refusal.isEmpty()) {
+        info(refusal);
+        return;
+    }
+    // 2. The question.
+    if (!confirm(AskSave)) {
+        leaveOrderLevel();
+        showCurrentOrder();
+        return;
+    }
+    // 3. The customer.
+    if (ui->customerCodeBox->text().isEmpty()) {
+        info(Required);
+        return;
+    }
+    // 4. A new code must be new.
+    const QString code = ui->orderCodeBox->text();
+    if (inserting && store_.orderCodeExists(code)) {
+        info(CodeExists);
+        return;
+    }
+    // 5. Post.
+    db::RowEditor row(store_.connection(), QStringLiteral("SalesOrder"));
+    if (inserting)
+        row.append();
+    else
+        row.edit(*currentOrderId());
+    orderBoxes_->store(row);
+    store_.prepareOrder(row, {code, ui->customerCodeBox->text()});
+    qint64 id = 0;
+    try {
+        id = db::value::toInt64(row.post());
+    } catch (const db::SqlError& e) {
+        // Another computer saved the same code after the test above.
+        if (!e.isUniqueViolation())
+            throw;
+        info(CodeExists);
+        return;
+    }
+    leaveOrderLevel();
+    // 6. An order saved without a code is known by its ID.
+    if (inserting)
+        store_.finishNewOrder(id);
+    reloadOrders(id);
+    showCurrentOrder();
+}
+
+void TSalesOrderForm1::OrderCancelClick()
+{
+    const bool changed = levels_.inserting(Level::Order) || orderBoxes_->edited() || orderPlainChanged();
+    if (!askDiscard(changed))
+        return;
+    leaveOrderLevel();
+    showCurrentOrder();
+}
+
+void TSalesOrderForm1::OrderDeleteClick()
+{
+    const std::optional<qint64> id = currentOrderId();
+    if (ui->orderGrid->rowCount() == 0 || !id) {
+        info(NothingToDelete);
+        return;
+    }
+    const QString code = currentOrderCode();
+    if (DataModule1->IsDel(QStringLiteral("SalesOrderDetails"), QStringLiteral("sod_salID"), code,
+                           QStringLiteral("该销售订单有\"销售明细\"业务存在,禁止删除!")) ||
+        DataModule1->IsDel(QStringLiteral("SalesOrderPayments"), QStringLiteral("sop_salID"), code,
+                           QStringLiteral("该销售订单有\"收款明细\"业务存在,禁止删除!")))
+        return;
+    if (!confirm(AskDelete))
+        return;
+    const std::optional<qint64> next = neighbourKey(*ui->orderGrid, QStringLiteral("ID"));
+    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrder"), *id)) {
+        info(DeleteFailed);
+        return;
+    }
+    info(Deleted);
+    reloadOrders(next);
+    showCurrentOrder();
+}
+
+void TSalesOrderForm1::ExportClick()
+{
+    if (!security::AskExportPassword())
+        return;
+    const std::unique_ptr<ExportRows> rows = ui->orderGrid->exportRows();
+    DataModule1->SaveGridDataToFile(ui->orderGrid->exportColumns(), *rows, 0);
+}
+
+// ------------------------------------------------------------------- lines
+
+void TSalesOrderForm1::LineAddClick()
+{
+    if (ui->orderGrid->rowCount() == 0 || orderRow_.isEmpty()) {
+        info(ChooseOrder);
+        return;
+    }
+    levels_.enter(Level::Line, true);
+    ui->productChooser->clear();
+    ui->supplierChooser->clear();
+    ui->productCodeBox->clear();
+    ui->supplierCodeBox->clear();
+    showFileCost({});
+    ui->quantityBox->setText(QStringLiteral("1"));
+    lineRow_ = db::ResultSet();
+    lineBoxes_->clear();
+    ui->productChooser->setFocus();
+}
+
+void TSalesOrderForm1::LineModifyClick()
+{
+    if (!currentLineId()) {
+        info(NotThere);
+        return;
+    }
+    levels_.enter(Level::Line, false);
+}
+
+void TSalesOrderForm1::LineSaveClick()
+{
+    const bool inserting = levels_.inserting(Level::Line);
+    if (!inserting && !lineBoxes_->edited() && !linePlainChanged()) {
+        levels_.leave();
+        showCurrentLine();
+        return;
+    }
+    if (const QString refusal = lineBoxes_->refusal(); !refusal.isEmpty()) {
+        info(refusal);
+        return;
+    }
+    if (!confirm(AskSave)) {
+        levels_.leave();
+        showCurrentLine();
+        return;
+    }
+    // A lone "." is no quantity either.
+    const QString quantity = ui->quantityBox->text();
+    if (ui->productCodeBox->text().isEmpty() || quantity.isEmpty() || !Currency::parse(quantity)) {
+        info(Required);
+        return;
+    }
+    db::RowEditor row(store_.connection(), QStringLiteral("SalesOrderDetails"));
+    if (inserting)
+        row.append();
+    else
+        row.edit(*currentLineId());
+    lineBoxes_->store(row);
+    store_.prepareLine(row,
+                       {ui->productCodeBox->text(), ui->supplierCodeBox->text(), quantity,
+                        ui->fileCostBox->text().isEmpty() ? QVariant() : QVariant(ui->fileCostBox->text())},
+                       inserting, currentOrderCode());
+    const qint64 id = db::value::toInt64(row.post());
+    levels_.leave();
+    reloadLines(id);
+    showCurrentLine();
+    setTotalsStale(true);
+}
+
+void TSalesOrderForm1::LineCancelClick()
+{
+    if (!askDiscard(levels_.inserting(Level::Line) || lineBoxes_->edited() || linePlainChanged()))
+        return;
+    levels_.leave();
+    showCurrentLine();
+}
+
+void TSalesOrderForm1::LineDeleteClick()
+{
+    const std::optional<qint64> id = currentLineId();
+    if (!id) {
+        info(NothingToDelete);
+        return;
+    }
+    if (!confirm(AskDelete))
+        return;
+    const std::optional<qint64> next = neighbourKey(*ui->lineGrid, QStringLiteral("ID"));
+    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrderDetails"), *id)) {
+        info(DeleteFailed);
+        return;
+    }
+    info(Deleted);
+    setTotalsStale(true);
+    reloadLines(next);
+    showCurrentLine();
+}
+
+// ---------------------------------------------------------------- receipts
+
+void TSalesOrderForm1::ReceiptAddClick()
+{
+    if (ui->orderGrid->rowCount() == 0 || orderRow_.isEmpty()) {
+        info(ChooseOrder);
+        return;
+    }
+    levels_.enter(Level::Receipt, true);
+    receiptBoxes_->clear();
+    ui->receiptMoneyBox->setFocus();
+}
+
+void TSalesOrderForm1::ReceiptModifyClick()
+{
+    if (!currentReceiptId()) {
+        info(NotThere);
+        return;
+    }
+    levels_.enter(Level::Receipt, false);
+}
+
+void TSalesOrderForm1::ReceiptSaveClick()
+{
+    const bool inserting = levels_.inserting(Level::Receipt);
+    if (!inserting && !receiptBoxes_->edited()) {
+        levels_.leave();
+        showCurrentReceipt();
+        return;
+    }
+    if (const QString refusal = receiptBoxes_->refusal(); !refusal.isEmpty()) {
+        info(refusal);
+        return;
+    }
+    if (!confirm(AskSave)) {
+        levels_.leave();
+        showCurrentReceipt();
+        return;
+    }
+    if (db::value::isNull(receiptBoxes_->valueToStore(QStringLiteral("sopMoney")))) {
+        info(Required);
+        return;
+    }
+    db::RowEditor row(store_.connection(), QStringLiteral("SalesOrderPayments"));
+    if (inserting)
+        row.append();
+    else
+        row.edit(*currentReceiptId());
+    receiptBoxes_->store(row);
+    store_.prepareReceipt(row, inserting, currentOrderCode());
+    const qint64 id = db::value::toInt64(row.post());
+    levels_.leave();
+    reloadReceipts(id);
+    setTotalsStale(true);
+}
+
+void TSalesOrderForm1::ReceiptCancelClick()
+{
+    if (!askDiscard(levels_.inserting(Level::Receipt) || receiptBoxes_->edited()))
+        return;
+    levels_.leave();
+    showCurrentReceipt();
+}
+
+void TSalesOrderForm1::ReceiptDeleteClick()
+{
+    const std::optional<qint64> id = currentReceiptId();
+    if (!id) {
+        info(NothingToDelete);
+        return;
+    }
+    if (!confirm(AskDelete))
+        return;
+    const std::optional<qint64> next = neighbourKey(*ui->receiptGrid, QStringLiteral("ID"));
+    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrderPayments"), *id)) {
+        info(DeleteFailed);
+        return;
+    }
+    info(Deleted);
+    setTotalsStale(true);
+    reloadReceipts(next);
+}
+
+// --------------------------------------------------------- generation etc.
+
+void TSalesOrderForm1::GenerateClick()
+{
+    const QString code = currentOrderCode();
+    const std::optional<qint64> line = currentLineId();
+    switch (checkGeneration(store_.connection(), code)) {
+    case GenerationCheck::NoLines:
+        info(QStringLiteral("销售明细不存在!"));
+        return;
+    case GenerationCheck::LineWithoutSupplier:
+        info(QStringLiteral("此功能要求本订单明细所有\"供方名称\"均不能为空!"));
+        if (line)
+            ui->lineGrid->locate(QStringLiteral("ID"), *line);
+        return;
+    case GenerationCheck::Fresh:
+        if (!confirm(QStringLiteral("确认生成订货单?")))
+            return;
+        break;
+    case GenerationCheck::Overwrite:
+        if (!confirm(QStringLiteral("此订单已生成进货单,确认覆盖以前的进货单?")))
+            return;
+        if (generatedOrdersPaid(store_.connection(), code)) {
+            info(QStringLiteral("此订单生成的进货单某些已付款,不允许继续!"));
+            return;
+        }
+        break;
+    }
+    ui->refreshProgress->setValue(0);
+    ui->refreshProgress->show();
+    int made = 0;
+    try {
+        made = generatePurchaseOrders(store_.connection(),
+                                      {code, ui->customerCodeBox->text(), ui->customerChooser->text()},
+                                      [this](int done, int total) {
+                                          ui->refreshProgress->setMaximum(std::max(total, 1));
+                                          ui->refreshProgress->setValue(done);
+                                          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                                          return true;
+                                      });
+    } catch (...) {
+        ui->refreshProgress->hide();
+        throw;
+    }
+    ui->refreshProgress->hide();
+    info(QString::number(made) + QStringLiteral("个进货单已成功生成,请到\"采购录入\"里修改进货价格等!"));
+}
+
+bool TSalesOrderForm1::refreshRunning() const
+{
+    return !ui->refreshReceiptsButton->isEnabled();
+}
+
+void TSalesOrderForm1::RefreshReceiptsClick()
+{
+    ui->refreshReceiptsButton->setText(QStringLiteral("进行中…"));
+    ui->refreshReceiptsButton->setEnabled(false);
+    // The whole window waits for the totals, but keeps painting: the work
+    // runs on a second connection.
+    ui->splitter->setEnabled(false);
+    ui->refreshProgress->setRange(0, 100);
+    ui->refreshProgress->setValue(0);
+    ui->refreshProgress->show();
+    QPointer<QProgressBar> bar = ui->refreshProgress;
+    auto progress = [bar](int percent) {
+        QMetaObject::invokeMethod(bar, [bar, percent] {
+            if (bar)
+                bar->setValue(percent / 2);
+        });
+        return true;
+    };
+    auto finished = [this] {
+        ui->refreshProgress->hide();
+        ui->splitter->setEnabled(true);
+        ui->refreshReceiptsButton->setEnabled(true);
+    };
+    refresh_->run(
+        [progress, bar](db::Connection& c) {
+            refreshReceipts(c, progress);
+            apportionCosts(c, [progress](int percent) { return progress(100 + percent); });
+        },
+        [this, finished] {
+            finished();
+            setTotalsStale(false);
+            ui->orderGrid->refresh();
+            showCurrentOrder();
+        },
+        [this, finished](const QString& message) {
+            finished();
+            ui->refreshReceiptsButton->setText(QStringLiteral("刷新收款"));
+            ui::dialogs().error(QStringLiteral("提示框"), message);
+        });
+}
+
+// ---------------------------------------------------------------- choosers
+
+void TSalesOrderForm1::customerTyped(const QString& text)
+{
+    ui->customerChooser->showEntries(chooserEntries(store_.connection(), ChooserKind::Customer, text));
+}
+
+void TSalesOrderForm1::productTyped(const QString& text)
+{
+    ui->productChooser->showEntries(chooserEntries(store_.connection(), ChooserKind::Product, text));
+}
+
+void TSalesOrderForm1::supplierTyped(const QString& text)
+{
+    ui->supplierChooser->showEntries(chooserEntries(store_.connection(), ChooserKind::Supplier, text));
+}
+
+void TSalesOrderForm1::customerChosen(const QString& entry)
+{
+    ui->customerCodeBox->setText(entryCode(entry));
+}
+
+void TSalesOrderForm1::productChosen(const QString& entry)
+{
+    const QString code = entryCode(entry);
+    ui->productCodeBox->setText(code);
+    const std::optional<ProductFacts> facts = store_.product(code);
+    showFileCost(facts ? facts->fileCost : QVariant());
+}
+
+void TSalesOrderForm1::supplierChosen(const QString& entry)
+{
+    ui->supplierCodeBox->setText(entryCode(entry));
+}
+
+void TSalesOrderForm1::customerPicker()
+{
+    const masterdata::PickerResult r = masterdata::openPicker(masterdata::PickerKind::Customer, this,
+                                                              ui->customerCodeBox->text(),
+                                                              masterdata::OrderKind::SalesOrder);
+    if (r.returnEmpty()) {
+        ui->customerChooser->clear();
+        ui->customerCodeBox->clear();
+    } else if (r.chosen()) {
+        ui->customerChooser->setText(r.record.name);
+        ui->customerCodeBox->setText(r.record.code);
+    }
+    ui->customerCodeBox->setText(ui->customerCodeBox->text().trimmed());
+}
+
+void TSalesOrderForm1::productPicker()
+{
+    const masterdata::PickerResult r = masterdata::openPicker(masterdata::PickerKind::Product, this,
+                                                              ui->productCodeBox->text(),
+                                                              masterdata::OrderKind::SalesOrder);
+    if (r.returnEmpty()) {
+        ui->productChooser->clear();
+        ui->productCodeBox->clear();
+        showFileCost({});
+    } else if (r.chosen()) {
+        ui->productChooser->setText(r.record.name);
+        ui->productCodeBox->setText(r.record.code);
+        showFileCost(QVariant::fromValue(r.record.price));
+    }
+}
+
+void TSalesOrderForm1::supplierPicker()
+{
+    const masterdata::PickerResult r = masterdata::openPicker(masterdata::PickerKind::Supplier, this,
+                                                              ui->supplierCodeBox->text(),
+                                                              masterdata::OrderKind::SalesOrder);
+    if (r.returnEmpty()) {
+        ui->supplierChooser->clear();
+        ui->supplierCodeBox->clear();
+    } else if (r.chosen()) {
+        ui->supplierChooser->setText(r.record.name);
+        ui->supplierCodeBox->setText(r.record.code);
+    }
+}
+
+} // namespace kx::orders

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "db/ResultSet.h"
+#include "orders/EditLevels.h"
+#include "orders/SalesOrderStore.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Ui {
+class TSalesOrderForm1;
+}
+
+namespace kx::db {
+class BackgroundRead;
+}
+
+namespace kx::widgets {
+class DataGrid;
+}
+
+namespace kx::orders {
+
+class BoundBoxes;
+
+// "销售录入": the order list on the left with the order panel under it, the
+// order's goods lines and payments on the right. Orders, lines and payments
+// are edited one level at a time; "刷新收款" recomputes every order's totals
+// and cost shares; "生成" turns the order's lines into purchase orders.
+class TSalesOrderForm1 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TSalesOrderForm1(QWidget* parent = nullptr);
+    ~TSalesOrderForm1() override;
+
+    const EditLevels& levels() const { return levels_; }
+    bool refreshRunning() const;
+
+    // The button handlers; the buttons call them, tests may too.
+    void OrderAddClick();
+    void OrderModifyClick();
+    void OrderSaveClick();
+    void OrderCancelClick();
+    void OrderDeleteClick();
+    void ExportClick();
+    void LineAddClick();
+    void LineModifyClick();
+    void LineSaveClick();
+    void LineCancelClick();
+    void LineDeleteClick();
+    void GenerateClick();
+    void ReceiptAddClick();
+    void ReceiptModifyClick();
+    void ReceiptSaveClick();
+    void ReceiptCancelClick();
+    void ReceiptDeleteClick();
+    void RefreshReceiptsClick();
+
+    // Closing while a level is edited asks as its "放弃" does first.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUpGrids();
+    void setUpBoxes();
+    void connectControls();
+    void FormShow();
+    void applyRights();
+    void fillDropDowns();
+    void showServerTime();
+
+    // The order list, reloaded with its condition; the cursor goes to `id`.
+    void reloadOrders(std::optional<qint64> id = {});
+    // The 50 ms timers' work: the current order's boxes, lines and payments;
+    // the current line's plain boxes.
+    void showCurrentOrder();
+    void showCurrentLine();
+    void showCurrentReceipt();
+    void reloadLines(std::optional<qint64> id = {});
+    void reloadReceipts(std::optional<qint64> id = {});
+    void clearDetails();
+
+    std::optional<qint64> currentOrderId() const;
+    std::optional<qint64> currentLineId() const;
+    std::optional<qint64> currentReceiptId() const;
+    QString currentOrderCode() const;
+    // The key of the row a list shows after the current one is deleted.
+    static std::optional<qint64> neighbourKey(const widgets::DataGrid& grid, const QString& keyColumn);
+
+    // Plain boxes that differ from the stored row (the pending-change test).
+    bool orderPlainChanged() const;
+    bool linePlainChanged() const;
+    void leaveOrderLevel();
+    void leaveLevel();
+
+    // "保存" and "放弃" of the line and payment levels share their steps.
+    bool askDiscard(bool changed);
+    void setTotalsStale(bool stale);
+
+    void customerTyped(const QString& text);
+    void productTyped(const QString& text);
+    void supplierTyped(const QString& text);
+    void customerChosen(const QString& entry);
+    void productChosen(const QString& entry);
+    void supplierChosen(const QString& entry);
+    void customerPicker();
+    void productPicker();
+    void supplierPicker();
+    void showFileCost(const QVariant& cost);
+
+    void info(const QString& text) const;
+    bool confirm(const QString& text) const;
+
+    std::unique_ptr<Ui::TSalesOrderForm1> ui;
+    SalesOrderStore store_;
+    EditLevels levels_;
+    BoundBoxes* orderBoxes_ = nullptr;
+    BoundBoxes* lineBoxes_ = nullptr;
+    BoundBoxes* receiptBoxes_ = nullptr;
+    QTimer* orderTimer_ = nullptr;
+    QTimer* lineTimer_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+    db::BackgroundRead* refresh_ = nullptr;
+    db::ResultSet orderRow_;  // the order shown in the panel (one row or none)
+    db::ResultSet lineRow_;   // the line shown in the line panel
+};
+
+} // namespace kx::orders

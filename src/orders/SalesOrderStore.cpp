@@ -1,0 +1,214 @@
+#include "orders/SalesOrderStore.h"
+
+namespace kx::orders {
+
+namespace {
+
+QString text(const char* s) { return QString::fromUtf8(s); }
+
+// The distinct values of the first column, the empty one first when a row
+// holds none (null or empty text), then the others in code-point order.
+QStringList distinctTexts(const db::ResultSet& rs)
+{
+    QStringList values;
+    bool empty = false;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const QString v = db::value::toText(rs.valueAt(r, 0));
+        if (v.isEmpty())
+            empty = true;
+        else if (!values.contains(v))
+            values << v;
+    }
+    std::sort(values.begin(), values.end());
+    if (empty)
+        values.prepend(QString());
+    return values;
+}
+
+bool blank(const QVariant& v) { return db::value::toText(v).trimmed().isEmpty(); }
+
+} // namespace
+
+const QStringList& orderStates()
+{
+    static const QStringList states = {text("等待买家付款"), text("等待买家确认收货"), text("交易成功"),
+                                       text("付款以前，卖家或买家主动关闭交易")};
+    return states;
+}
+
+const QStringList& sendStates()
+{
+    static const QStringList states = {text("已发送"), text("未发送")};
+    return states;
+}
+
+QString endedState() { return text("已结束"); }
+QString sentState() { return text("已发送"); }
+
+QString SalesOrderStore::listFrom() const
+{
+    return QStringLiteral("SalesOrder s LEFT JOIN CustomerFile c ON s.sal_cusID = c.cusID "
+                          "LEFT JOIN StaffFile f ON c.cus_staID = f.staID");
+}
+
+QString SalesOrderStore::listColumns() const
+{
+    return QStringLiteral("s.*, c.cusName, c.cusNameAbbreviation, c.cusSex, c.cusMobileTelephone, c.cusOtherTelephone, "
+                          "c.cusRemarks, c.cusPhotoAddress, c.cusProvince, c.cusCity, c.cusCounty, c.cusDistrict, "
+                          "c.cusQQ, c.cusEmail, c.cusProperty, c.cus_staID, c.cusUnitName, f.staID, f.staName, "
+                          "f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode");
+}
+
+db::ListStatement SalesOrderStore::orderList(const db::SqlCondition& selection) const
+{
+    const db::SqlCondition visible =
+        db::visibilityCondition(connection_.dialect(), scope_, QStringLiteral("f.AllLeaderVsSelfCode"));
+    db::ListStatement statement;
+    statement.columns = listColumns();
+    statement.from = listFrom();
+    statement.where = QLatin1Char('(') + visible.sql + QLatin1Char(')');
+    statement.params = visible.params;
+    if (!selection.sql.isEmpty()) {
+        statement.where += QStringLiteral(" AND (") + selection.sql + QLatin1Char(')');
+        statement.params << selection.params;
+    }
+    statement.key = QStringLiteral("ID");
+    statement.keyExpression = QStringLiteral("s.ID");
+    statement.sums = {QStringLiteral("salYingShou"), QStringLiteral("salYiShou"), QStringLiteral("salShangQian"),
+                      QStringLiteral("salPrint"), QStringLiteral("salLogisticsCost"),
+                      QStringLiteral("salOtherCharges")};
+    return statement;
+}
+
+db::ResultSet SalesOrderStore::orderListRow(qint64 id) const
+{
+    return connection_.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE s.ID = ?").arg(listColumns(), listFrom()), {id});
+}
+
+db::ResultSet SalesOrderStore::firstOrderOfCustomer(const QString& customerCode) const
+{
+    const db::Dialect& d = connection_.dialect();
+    return connection_.query(
+        d.limit(QStringLiteral("SELECT %1 FROM %2 WHERE s.sal_cusID = ? ORDER BY s.ID").arg(listColumns(), listFrom()),
+                1),
+        {customerCode});
+}
+
+db::ResultSet SalesOrderStore::lineView(const QString& orderCode) const
+{
+    return connection_.query(
+        QStringLiteral("SELECT d.*, p.proName, p.proCosts, u.supName, s.salDate, s.salYn, c.cusID, c.cusName, "
+                       "f.staID, f.staName, f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode, "
+                       "d.sodSalesNumber * d.sodSalesPrice AS jine, d.sodSalesNumber * d.sodCosts AS ChengBen "
+                       "FROM SalesOrderDetails d "
+                       "LEFT JOIN ProductFile p ON d.sod_proID = p.proID "
+                       "LEFT JOIN SupplierFile u ON d.sod_supID = u.supID "
+                       "LEFT JOIN SalesOrder s ON d.sod_salID = s.salID "
+                       "LEFT JOIN CustomerFile c ON s.sal_cusID = c.cusID "
+                       "LEFT JOIN StaffFile f ON c.cus_staID = f.staID "
+                       "WHERE d.sod_salID = ? ORDER BY d.ID"),
+        {orderCode});
+}
+
+db::ResultSet SalesOrderStore::receipts(const QString& orderCode) const
+{
+    return connection_.query(QStringLiteral("SELECT * FROM SalesOrderPayments WHERE sop_salID = ? ORDER BY ID"),
+                             {orderCode});
+}
+
+QStringList SalesOrderStore::carriers() const
+{
+    return distinctTexts(connection_.query(
+        QStringLiteral("SELECT salLogisticsCarrier FROM SalesOrder GROUP BY salLogisticsCarrier")));
+}
+
+QStringList SalesOrderStore::waysOfPayment() const
+{
+    return distinctTexts(connection_.query(
+        QStringLiteral("SELECT sopModeOfPayment FROM SalesOrderPayments GROUP BY sopModeOfPayment")));
+}
+
+QString SalesOrderStore::customerName(const QString& code) const
+{
+    return db::value::toText(connection_.scalar(QStringLiteral("SELECT cusName FROM CustomerFile WHERE cusID = ?"), {code}));
+}
+
+std::optional<ProductFacts> SalesOrderStore::product(const QString& code) const
+{
+    const db::ResultSet rs =
+        connection_.query(QStringLiteral("SELECT proName, proCosts FROM ProductFile WHERE proID = ?"), {code});
+    if (rs.isEmpty())
+        return std::nullopt;
+    return ProductFacts{db::value::toText(rs.valueAt(0, 0)), rs.valueAt(0, 1)};
+}
+
+QString SalesOrderStore::supplierName(const QString& code) const
+{
+    return db::value::toText(connection_.scalar(QStringLiteral("SELECT supName FROM SupplierFile WHERE supID = ?"), {code}));
+}
+
+bool SalesOrderStore::orderCodeExists(const QString& code) const
+{
+    return db::value::toInt64(
+               connection_.scalar(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salID = ?"), {code})) > 0;
+}
+
+QString SalesOrderStore::serverDate() const
+{
+    const QString now = db::value::toText(connection_.scalar(connection_.dialect().serverTimeSql()));
+    return now.section(QLatin1Char(' '), 0, 0);
+}
+
+std::optional<QString> SalesOrderStore::goodsSentTo(const QString& customerCode) const
+{
+    const db::ResultSet rs = connection_.query(
+        QStringLiteral("SELECT cusProvince, cusCity FROM CustomerFile WHERE cusID = ?"), {customerCode.trimmed()});
+    if (rs.isEmpty())
+        return std::nullopt;
+    return db::value::toText(rs.valueAt(0, 0)) + QLatin1Char(' ') + db::value::toText(rs.valueAt(0, 1));
+}
+
+void SalesOrderStore::prepareOrder(db::RowEditor& row, const OrderBoxes& boxes) const
+{
+    row.setValue(QStringLiteral("salID"), boxes.code);
+    row.setValue(QStringLiteral("sal_cusID"), boxes.customerCode);
+    if (db::value::isNull(row.value(QStringLiteral("salDate"))) || blank(row.value(QStringLiteral("salDate"))))
+        row.setValue(QStringLiteral("salDate"), serverDate());
+    if (blank(row.value(QStringLiteral("salGoodsSentTo")))) {
+        if (const std::optional<QString> sentTo = goodsSentTo(boxes.customerCode))
+            row.setValue(QStringLiteral("salGoodsSentTo"), *sentTo);
+    }
+}
+
+QString SalesOrderStore::finishNewOrder(qint64 id) const
+{
+    // The row editor stores an empty code as null (the code column is
+    // uniquely indexed); an empty text may come from elsewhere.
+    connection_.execute(
+        QStringLiteral("UPDATE SalesOrder SET salID = ? WHERE ID = ? AND (salID IS NULL OR salID = '')"),
+        {QString::number(id), id});
+    return db::value::toText(connection_.scalar(QStringLiteral("SELECT salID FROM SalesOrder WHERE ID = ?"), {id}));
+}
+
+void SalesOrderStore::prepareLine(db::RowEditor& row, const LineBoxes& boxes, bool inserting,
+                                  const QString& orderCode) const
+{
+    row.setValue(QStringLiteral("sod_proID"), boxes.productCode);
+    row.setValue(QStringLiteral("sod_supID"), boxes.supplierCode);
+    row.setValue(QStringLiteral("sodSalesNumber"), boxes.quantity);
+    if (inserting)
+        row.setValue(QStringLiteral("sod_salID"), orderCode);
+    if (db::value::isNull(row.value(QStringLiteral("sodCosts"))))
+        row.setValue(QStringLiteral("sodCosts"), boxes.fileCost);
+}
+
+void SalesOrderStore::prepareReceipt(db::RowEditor& row, bool inserting, const QString& orderCode) const
+{
+    if (inserting)
+        row.setValue(QStringLiteral("sop_salID"), orderCode);
+    if (blank(row.value(QStringLiteral("sopDate"))))
+        row.setValue(QStringLiteral("sopDate"), serverDate());
+}
+
+} // namespace kx::orders

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/ListStatement.h"
+#include "db/RowEditor.h"
+#include "db/Visibility.h"
+#include "text/Currency.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kx::orders {
+
+// The order states offered by the status drop-down, in its order, and the
+// values double-clicking the two status drop-downs sets.
+const QStringList& orderStates();
+const QStringList& sendStates();
+QString endedState();   // "已结束"
+QString sentState();    // "已发送"
+
+// A product as the line panel shows it when it is chosen.
+struct ProductFacts {
+    QString name;
+    QVariant fileCost; // proCosts as stored (null when the file has none)
+};
+
+// What the user put into the plain boxes of the order panel (the bound
+// boxes travel in the row itself).
+struct OrderBoxes {
+    QString code;         // the order code box; empty = the ID after insert
+    QString customerCode; // the hidden customer-code box
+};
+
+// The plain boxes of the line panel.
+struct LineBoxes {
+    QString productCode;
+    QString supplierCode;
+    QString quantity;
+    QVariant fileCost;    // the product's proCosts as read when it was chosen or shown
+};
+
+// The statements and save rules of the sales order window on a connection,
+// for a user's visibility. No window: the platform console and the tests
+// call them the same way. Every value is bound.
+class SalesOrderStore {
+public:
+    SalesOrderStore(db::Connection& connection, QString userScope)
+        : connection_(connection), scope_(std::move(userScope))
+    {
+    }
+
+    db::Connection& connection() const { return connection_; }
+
+    // The order list: every order with its customer and that customer's
+    // staff member (outer joins), within the user's visibility, and the
+    // extra condition `selection` when given. Ordered by ID.
+    db::ListStatement orderList(const db::SqlCondition& selection = {}) const;
+    // Rows of the order list statement without the visibility condition
+    // (the recipient panel): the order of this ID, or the first order (by
+    // ID) of a customer. Empty when there is none.
+    db::ResultSet orderListRow(qint64 id) const;
+    db::ResultSet firstOrderOfCustomer(const QString& customerCode) const;
+
+    // The lines of an order with their product, supplier, order, customer
+    // and staff columns and the computed jine (amount) and ChengBen (cost),
+    // by line ID; lines whose references are missing are listed too.
+    db::ResultSet lineView(const QString& orderCode) const;
+    // The receipts of an order by ID.
+    db::ResultSet receipts(const QString& orderCode) const;
+
+    // The distinct stored carriers and ways of payment, the empty value
+    // first when a row has none.
+    QStringList carriers() const;
+    QStringList waysOfPayment() const;
+
+    // Names of records by code; empty when there is no such record.
+    QString customerName(const QString& code) const;
+    std::optional<ProductFacts> product(const QString& code) const;
+    QString supplierName(const QString& code) const;
+
+    bool orderCodeExists(const QString& code) const;
+    // The date part of the server's clock, "yyyy-MM-dd".
+    QString serverDate() const;
+    // "cusProvince cusCity" of a customer (its code trimmed); empty when
+    // there is no such customer.
+    std::optional<QString> goodsSentTo(const QString& customerCode) const;
+
+    // Before an order row is posted: the plain boxes go in; an empty date
+    // becomes the server's date, an empty "产品发往" the customer's province
+    // and city.
+    void prepareOrder(db::RowEditor& row, const OrderBoxes& boxes) const;
+    // After a new order was posted: an order saved without a code takes the
+    // decimal text of its ID; a typed code stays. Returns the code it has.
+    QString finishNewOrder(qint64 id) const;
+
+    // Before a line row is posted: the plain boxes go in, a new line gets
+    // the order's code, an empty cost the product's file cost.
+    void prepareLine(db::RowEditor& row, const LineBoxes& boxes, bool inserting, const QString& orderCode) const;
+    // Before a receipt row is posted: a new one gets the order's code, an
+    // empty date the server's date.
+    void prepareReceipt(db::RowEditor& row, bool inserting, const QString& orderCode) const;
+
+private:
+    QString listFrom() const;
+    QString listColumns() const;
+
+    db::Connection& connection_;
+    QString scope_;
+};
+
+} // namespace kx::orders
