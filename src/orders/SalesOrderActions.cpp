@@ -360,24 +360,21 @@ void TSalesOrderForm1::GenerateClick()
 {
     const QString code = currentOrderCode();
     const std::optional<qint64> line = currentLineId();
-    switch (checkGeneration(store_.connection(), code)) {
+    const GenerationCheck check = checkGeneration(store_.connection(), code);
+    switch (check) {
     case GenerationCheck::NoLines:
-        info(QStringLiteral("销售明细不存在!"));
-        return;
     case GenerationCheck::LineWithoutSupplier:
-        info(QStringLiteral("此功能要求本订单明细所有\"供方名称\"均不能为空!"));
+        info(generationCheckText(check));
+        // The cursor goes back to the line it was on.
         if (line)
             ui->lineGrid->locate(QStringLiteral("ID"), *line);
         return;
     case GenerationCheck::Fresh:
-        if (!confirm(QStringLiteral("确认生成订货单?")))
-            return;
-        break;
     case GenerationCheck::Overwrite:
-        if (!confirm(QStringLiteral("此订单已生成进货单,确认覆盖以前的进货单?")))
+        if (!confirm(generationCheckText(check)))
             return;
-        if (generatedOrdersPaid(store_.connection(), code)) {
-            info(QStringLiteral("此订单生成的进货单某些已付款,不允许继续!"));
+        if (check == GenerationCheck::Overwrite && generatedOrdersPaid(store_.connection(), code)) {
+            info(generatedOrdersPaidText());
             return;
         }
         break;
@@ -394,6 +391,11 @@ void TSalesOrderForm1::GenerateClick()
                                           QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                                           return true;
                                       });
+    } catch (const GenerationRefused& refused) {
+        // Another computer changed the order since the questions.
+        ui->refreshProgress->hide();
+        info(refused.message());
+        return;
     } catch (...) {
         ui->refreshProgress->hide();
         throw;

@@ -1,0 +1,113 @@
+#pragma once
+
+// The sales order window under test on a fresh shop of either kind: the
+// master data fixture, a few customers, products and suppliers, and the
+// window driven through its controls.
+
+#include "masterdata/MasterDataFixture.h"
+#include "orders/SalesOrderForm1.h"
+#include "widgets/ChooserBox.h"
+
+#include <QTabWidget>
+
+namespace kx::test {
+
+class SalesOrderTest : public MasterDataTest {
+protected:
+    void addCustomer(const QString& code, const QString& name, const QString& abbreviation,
+                     const QString& province = {}, const QString& city = {}, const QString& staff = {})
+    {
+        conn().execute(QStringLiteral("INSERT INTO CustomerFile (cusID, cusName, cusNameAbbreviation, cusProvince, "
+                                      "cusCity, cus_staID) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {code, name, abbreviation, province, city, staff.isEmpty() ? QVariant() : QVariant(staff)});
+    }
+    void addProduct(const QString& code, const QString& name, const QVariant& cost)
+    {
+        conn().execute(QStringLiteral("INSERT INTO ProductFile (proID, proName, proNameAbbreviation, proCosts) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {code, name, code.toLower(), cost});
+    }
+    void addSupplier(const QString& code, const QString& name)
+    {
+        conn().execute(QStringLiteral("INSERT INTO SupplierFile (supID, supName, supNameAbbreviation) VALUES (?, ?, ?)"),
+                       {code, name, code.toLower()});
+    }
+    qint64 addOrder(const QString& code, const QString& customer)
+    {
+        return conn().insert(QStringLiteral("INSERT INTO SalesOrder (salID, sal_cusID) VALUES (?, ?)"),
+                             {code, customer}, QStringLiteral("ID"));
+    }
+
+    orders::TSalesOrderForm1& open()
+    {
+        window_.reset();
+        window_ = std::make_unique<orders::TSalesOrderForm1>();
+        window_->show();
+        settle();
+        return *window_;
+    }
+    // Lets the 50 ms timers run now.
+    void settle()
+    {
+        fireTimer(*window_, "orderTimer");
+        fireTimer(*window_, "lineTimer");
+    }
+    void click(const char* name)
+    {
+        clickIn(*window_, name);
+        settle();
+    }
+    void type(const char* box, const QString& text) { typeIn(*window_, box, text); }
+    QString text(const char* box) { return child<QLineEdit>(*window_, box)->text(); }
+    widgets::DataGrid& grid(const char* name) { return *child<widgets::DataGrid>(*window_, name); }
+    widgets::ChooserBox& chooser(const char* name) { return *child<widgets::ChooserBox>(*window_, name); }
+    // Chooses "code,name" in a chooser as a click in its list would.
+    void choose(const char* name, const QString& entry) { chooser(name).choose(entry); }
+    void selectOrder(const QString& code)
+    {
+        const int row = static_cast<int>(gridColumn(grid("orderGrid"), QStringLiteral("salID")).indexOf(code));
+        ASSERT_GE(row, 0) << code.toStdString();
+        grid("orderGrid").setCurrentRow(row);
+        settle();
+    }
+    // "添加" of a level, its boxes filled by `fill`, "保存" answered OK.
+    void saveNew(const char* add, const std::function<void()>& fill, const char* save)
+    {
+        click(add);
+        fill();
+        dialogs_->answer(true);
+        click(save);
+    }
+    void newOrder(const QString& code, const QString& customerEntry)
+    {
+        saveNew("orderAdd", [&] {
+            type("orderCodeBox", code);
+            choose("customerChooser", customerEntry);
+        }, "orderSave");
+    }
+    void newLine(const QString& productEntry, const QString& supplierEntry, const QString& quantity,
+                 const QString& price, const QString& cost = {})
+    {
+        saveNew("lineAdd", [&] {
+            choose("productChooser", productEntry);
+            if (!supplierEntry.isEmpty())
+                choose("supplierChooser", supplierEntry);
+            type("quantityBox", quantity);
+            type("priceBox", price);
+            if (!cost.isEmpty())
+                type("costBox", cost);
+        }, "lineSave");
+    }
+    void newReceipt(const QString& amount)
+    {
+        saveNew("receiptAdd", [&] { type("receiptMoneyBox", amount); }, "receiptSave");
+    }
+    QVariant orderValue(const QString& code, const QString& column)
+    {
+        return conn().scalar(QStringLiteral("SELECT %1 FROM SalesOrder WHERE salID = ?").arg(column), {code});
+    }
+
+    std::unique_ptr<orders::TSalesOrderForm1> window_;
+};
+
+} // namespace kx::test
