@@ -45,6 +45,20 @@ widgets::GridColumn column(const char* field, const char* caption, bool money = 
     return c;
 }
 
+widgets::GridColumn idColumn()
+{
+    widgets::GridColumn c = column("ID", "ID");
+    c.width = 56;
+    return c;
+}
+
+widgets::GridColumn quantityColumn(const char* field, const char* caption)
+{
+    widgets::GridColumn c = column(field, caption);
+    c.displayFormat = QStringLiteral(",0.00;-,0.00");
+    return c;
+}
+
 widgets::GridColumn dateColumn(const char* field, const char* caption)
 {
     widgets::GridColumn c = column(field, caption);
@@ -80,6 +94,7 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    ui->mainLayout->setStretch(1, 1); // the title band keeps its height
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 1);
 
@@ -126,7 +141,7 @@ void TSalesOrderForm1::setUpGrids()
     widgets::GridColumn yn = column("salYn", "纳入统计");
     yn.checkBox = true;
     ui->orderGrid->setColumns({
-        column("ID", "ID"), column("salID", "订单代码"), dateColumn("salDate", "订单日期"),
+        idColumn(), column("salID", "订单代码"), dateColumn("salDate", "订单日期"),
         column("cusName", "客户姓名"), yn, column("salYingShou", "应收", true), column("salYiShou", "已收", true),
         column("salShangQian", "待收", true), column("salPrint", "快递打印"), dateColumn("salPrintDate", "快.打印日期"),
         column("salDPrint", "订单打印"), dateColumn("salDPrintDate", "订.打印日期"),
@@ -148,15 +163,15 @@ void TSalesOrderForm1::setUpGrids()
 
     widgets::GridColumn cost = column("ChengBen", "成本", true);
     cost.visible = false;
-    ui->lineGrid->setColumns({column("ID", "ID"), column("sod_salID", "订单代码"), column("proName", "产品名称"),
-                              column("supName", "供方名称"), column("sodSalesNumber", "数量"),
+    ui->lineGrid->setColumns({idColumn(), column("sod_salID", "订单代码"), column("proName", "产品名称"),
+                              column("supName", "供方名称"), quantityColumn("sodSalesNumber", "数量"),
                               column("sodSalesPrice", "单价", true), column("jine", "金额", true),
                               column("sodRemarks", "备注"), cost});
     ui->lineGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
                                       {QStringLiteral("sodSalesNumber"), SummaryKind::Sum},
                                       {QStringLiteral("jine"), SummaryKind::Sum},
                                       {QStringLiteral("ChengBen"), SummaryKind::Sum}});
-    ui->receiptGrid->setColumns({column("ID", "ID"), column("sop_salID", "订单代码"), dateColumn("sopDate", "日期"),
+    ui->receiptGrid->setColumns({idColumn(), column("sop_salID", "订单代码"), dateColumn("sopDate", "日期"),
                                  column("sopMoney", "金额", true), column("sopModeOfPayment", "支付方式"),
                                  column("sopRemarks", "备注")});
     ui->receiptGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},

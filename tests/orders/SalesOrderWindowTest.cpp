@@ -364,6 +364,73 @@ TEST_P(SalesOrderWindowTest, ListObeysTheUsersVisibility)
               (QStringList{QStringLiteral("甲的客户"), QStringLiteral("张三")}));
 }
 
+// "保存" after "修改" with nothing typed leaves each level without a
+// question; a typed plain box (the quantity) counts as a change.
+TEST_P(SalesOrderWindowTest, SavingWithoutChangesAsksNothing)
+{
+    addOrder(QStringLiteral("A1"), QStringLiteral("C1"));
+    conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sodSalesNumber, sodSalesPrice) "
+                                  "VALUES ('A1', 'P1', 2, 10)"));
+    conn().execute(QStringLiteral("INSERT INTO SalesOrderPayments (sop_salID, sopMoney) VALUES ('A1', 5)"));
+    open();
+    EXPECT_EQ(text("quantityBox"), QStringLiteral("2"));
+    for (const auto& [modify, save] : {std::pair{"orderModify", "orderSave"}, std::pair{"lineModify", "lineSave"},
+                                       std::pair{"receiptModify", "receiptSave"}}) {
+        SCOPED_TRACE(modify);
+        click(modify);
+        EXPECT_TRUE(window_->levels().editing());
+        click(save);
+        EXPECT_FALSE(window_->levels().editing());
+    }
+    EXPECT_EQ(dialogs_->texts(), QStringList());
+    click("lineModify");
+    type("quantityBox", QStringLiteral("3"));
+    dialogs_->answer(true);
+    click("lineSave");
+    EXPECT_EQ(dialogs_->texts(), QStringList{AskSave});
+    EXPECT_EQ(db::value::toCurrency(conn().scalar(QStringLiteral("SELECT sodSalesNumber FROM SalesOrderDetails"))),
+              Currency::fromInt(3));
+}
+
+// Double-clicking the two status drop-downs sets their usual values, in
+// edit mode only.
+TEST_P(SalesOrderWindowTest, StatusDropDownsTakeTheirDefaultOnDoubleClick)
+{
+    addOrder(QStringLiteral("A1"), QStringLiteral("C1"));
+    open();
+    auto* status = child<QComboBox>(*window_, "statusBox");
+    auto* sent = child<QComboBox>(*window_, "sendStatusBox");
+    QTest::mouseDClick(status->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(status->currentText(), QString());
+    click("orderModify");
+    QTest::mouseDClick(status->lineEdit(), Qt::LeftButton);
+    QTest::mouseDClick(sent->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(status->currentText(), QStringLiteral("已结束"));
+    EXPECT_EQ(sent->currentText(), QStringLiteral("已发送"));
+    dialogs_->answer(true);
+    click("orderSave");
+    EXPECT_EQ(db::value::toText(orderValue(QStringLiteral("A1"), QStringLiteral("salStatus"))), QStringLiteral("已结束"));
+}
+
+// A line whose product, supplier or order is gone is still listed, with
+// those columns empty.
+TEST_P(SalesOrderWindowTest, LinesWithMissingReferencesAreListed)
+{
+    addOrder(QStringLiteral("A1"), QStringLiteral("C1"));
+    conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sod_supID, sodSalesNumber, "
+                                  "sodSalesPrice, sodCosts) VALUES ('A1', 'GONE', 'GONE', 2, 10, 4), "
+                                  "('A1', 'P1', 'S1', 1, 5, NULL)"));
+    open();
+    EXPECT_EQ(gridColumn(grid("lineGrid"), QStringLiteral("proName")), (QStringList{QString(), QStringLiteral("茶杯")}));
+    EXPECT_EQ(gridColumn(grid("lineGrid"), QStringLiteral("supName")), (QStringList{QString(), QStringLiteral("供方S1")}));
+    EXPECT_EQ(grid("lineGrid").footerText(QStringLiteral("jine")), QStringLiteral("25.00"));
+    EXPECT_EQ(grid("lineGrid").footerText(QStringLiteral("ChengBen")), QStringLiteral("8.00"));
+    conn().execute(QStringLiteral("UPDATE SalesOrder SET salID = 'B1'"));
+    const db::ResultSet orphans = orders::SalesOrderStore(conn(), QStringLiteral(",00000000,")).lineView(QStringLiteral("A1"));
+    ASSERT_EQ(orphans.rowCount(), 2);
+    EXPECT_TRUE(orphans.valueAt(0, QStringLiteral("cusName")).isNull());
+}
+
 KX_INSTANTIATE_BOTH_KINDS(SalesOrderWindowTest);
 
 } // namespace
