@@ -223,4 +223,20 @@ bool ResultSet::locate(const QString& column, const QVariant& wanted, LocateOpti
     return false;
 }
 
+QStringList distinctTexts(const ResultSet& rows)
+{
+    QStringList values;
+    bool empty = false;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString v = value::toText(rows.valueAt(r, 0));
+        if (v.isEmpty())
+            empty = true;
+        else
+            values << v;
+    }
+    if (empty)
+        values.prepend(QString());
+    return values;
+}
+
 } // namespace kx::db

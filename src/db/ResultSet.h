@@ -113,4 +113,9 @@ private:
     int pos_ = -1;
 };
 
+// The values of the first column of a grouped statement's rows, for a
+// drop-down: the empty value first when a row holds none (null or empty
+// text), then the others in the rows' order.
+QStringList distinctTexts(const ResultSet& rows);
+
 } // namespace kx::db

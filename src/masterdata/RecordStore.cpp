@@ -48,18 +48,7 @@ db::BoundSql RecordStore::distinctStatement(const QString& column) const
 
 QStringList RecordStore::distinctValues(const db::ResultSet& rs)
 {
-    QStringList values;
-    bool empty = false;
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const QString v = db::value::toText(rs.valueAt(r, 0));
-        if (v.isEmpty())
-            empty = true;
-        else
-            values << v;
-    }
-    if (empty)
-        values.prepend(QString());
-    return values;
+    return db::distinctTexts(rs);
 }
 
 bool RecordStore::codeExists(const QString& code) const

@@ -143,27 +143,39 @@ void TSalesOrderForm1::OrderCancelClick()
 
 void TSalesOrderForm1::OrderDeleteClick()
 {
-    const std::optional<qint64> id = currentOrderId();
-    if (ui->orderGrid->rowCount() == 0 || !id) {
-        info(NothingToDelete);
-        return;
-    }
     const QString code = currentOrderCode();
-    if (DataModule1->IsDel(QStringLiteral("SalesOrderDetails"), QStringLiteral("sod_salID"), code,
-                           QStringLiteral("该销售订单有\"销售明细\"业务存在,禁止删除!")) ||
-        DataModule1->IsDel(QStringLiteral("SalesOrderPayments"), QStringLiteral("sop_salID"), code,
-                           QStringLiteral("该销售订单有\"收款明细\"业务存在,禁止删除!")))
+    std::optional<qint64> next;
+    const bool deleted = deleteCurrentRow(*ui->orderGrid, QStringLiteral("SalesOrder"), next, [&] {
+        return !DataModule1->IsDel(QStringLiteral("SalesOrderDetails"), QStringLiteral("sod_salID"), code,
+                                   QStringLiteral("该销售订单有\"销售明细\"业务存在,禁止删除!")) &&
+               !DataModule1->IsDel(QStringLiteral("SalesOrderPayments"), QStringLiteral("sop_salID"), code,
+                                   QStringLiteral("该销售订单有\"收款明细\"业务存在,禁止删除!"));
+    });
+    if (!deleted)
         return;
-    if (!confirm(AskDelete))
-        return;
-    const std::optional<qint64> next = neighbourKey(*ui->orderGrid, QStringLiteral("ID"));
-    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrder"), *id)) {
-        info(DeleteFailed);
-        return;
-    }
-    info(Deleted);
     reloadOrders(next);
     showCurrentOrder();
+}
+
+bool TSalesOrderForm1::deleteCurrentRow(const widgets::DataGrid& grid, const QString& table,
+                                        std::optional<qint64>& next, const std::function<bool()>& allowed)
+{
+    const int row = grid.currentRow();
+    if (row < 0) {
+        info(NothingToDelete);
+        return false;
+    }
+    if (allowed && !allowed())
+        return false;
+    if (!confirm(AskDelete))
+        return false;
+    next = neighbourKey(grid, QStringLiteral("ID"));
+    if (!deleteRow(store_.connection(), table, db::value::toInt64(grid.value(row, QStringLiteral("ID"))))) {
+        info(DeleteFailed);
+        return false;
+    }
+    info(Deleted);
+    return true;
 }
 
 void TSalesOrderForm1::ExportClick()
@@ -253,19 +265,10 @@ void TSalesOrderForm1::LineCancelClick()
 
 void TSalesOrderForm1::LineDeleteClick()
 {
-    const std::optional<qint64> id = currentLineId();
-    if (!id) {
-        info(NothingToDelete);
+    // Lines go without a reference check.
+    std::optional<qint64> next;
+    if (!deleteCurrentRow(*ui->lineGrid, QStringLiteral("SalesOrderDetails"), next))
         return;
-    }
-    if (!confirm(AskDelete))
-        return;
-    const std::optional<qint64> next = neighbourKey(*ui->lineGrid, QStringLiteral("ID"));
-    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrderDetails"), *id)) {
-        info(DeleteFailed);
-        return;
-    }
-    info(Deleted);
     setTotalsStale(true);
     reloadLines(next);
     showCurrentLine();
@@ -337,19 +340,9 @@ void TSalesOrderForm1::ReceiptCancelClick()
 
 void TSalesOrderForm1::ReceiptDeleteClick()
 {
-    const std::optional<qint64> id = currentReceiptId();
-    if (!id) {
-        info(NothingToDelete);
+    std::optional<qint64> next;
+    if (!deleteCurrentRow(*ui->receiptGrid, QStringLiteral("SalesOrderPayments"), next))
         return;
-    }
-    if (!confirm(AskDelete))
-        return;
-    const std::optional<qint64> next = neighbourKey(*ui->receiptGrid, QStringLiteral("ID"));
-    if (!deleteRow(store_.connection(), QStringLiteral("SalesOrderPayments"), *id)) {
-        info(DeleteFailed);
-        return;
-    }
-    info(Deleted);
     setTotalsStale(true);
     reloadReceipts(next);
 }

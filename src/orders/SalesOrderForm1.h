@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,12 @@ private:
     QString currentOrderCode() const;
     // The key of the row a list shows after the current one is deleted.
     static std::optional<qint64> neighbourKey(const widgets::DataGrid& grid, const QString& keyColumn);
+
+    // "删除" of the current row of a list: refused on an empty list, then
+    // `allowed` (the reference checks) and the question; the row's
+    // neighbour comes back in `next` for the cursor. True when deleted.
+    bool deleteCurrentRow(const widgets::DataGrid& grid, const QString& table, std::optional<qint64>& next,
+                          const std::function<bool()>& allowed = {});
 
     // Plain boxes that differ from the stored row (the pending-change test).
     bool orderPlainChanged() const;

@@ -6,24 +6,6 @@ namespace {
 
 QString text(const char* s) { return QString::fromUtf8(s); }
 
-// The distinct values of the first column, the empty one first when a row
-// holds none (null or empty text), then the others in code-point order.
-QStringList distinctTexts(const db::ResultSet& rs)
-{
-    QStringList values;
-    bool empty = false;
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const QString v = db::value::toText(rs.valueAt(r, 0));
-        if (v.isEmpty())
-            empty = true;
-        else if (!values.contains(v))
-            values << v;
-    }
-    std::sort(values.begin(), values.end());
-    if (empty)
-        values.prepend(QString());
-    return values;
-}
 
 bool blank(const QVariant& v) { return db::value::toText(v).trimmed().isEmpty(); }
 
@@ -119,14 +101,16 @@ db::ResultSet SalesOrderStore::receipts(const QString& orderCode) const
 
 QStringList SalesOrderStore::carriers() const
 {
-    return distinctTexts(connection_.query(
-        QStringLiteral("SELECT salLogisticsCarrier FROM SalesOrder GROUP BY salLogisticsCarrier")));
+    return db::distinctTexts(connection_.query(
+        QStringLiteral("SELECT salLogisticsCarrier FROM SalesOrder GROUP BY salLogisticsCarrier ORDER BY %1")
+            .arg(connection_.dialect().codePointOrder(QStringLiteral("salLogisticsCarrier")))));
 }
 
 QStringList SalesOrderStore::waysOfPayment() const
 {
-    return distinctTexts(connection_.query(
-        QStringLiteral("SELECT sopModeOfPayment FROM SalesOrderPayments GROUP BY sopModeOfPayment")));
+    return db::distinctTexts(connection_.query(
+        QStringLiteral("SELECT sopModeOfPayment FROM SalesOrderPayments GROUP BY sopModeOfPayment ORDER BY %1")
+            .arg(connection_.dialect().codePointOrder(QStringLiteral("sopModeOfPayment")))));
 }
 
 QString SalesOrderStore::customerName(const QString& code) const
