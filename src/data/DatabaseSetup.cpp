@@ -63,8 +63,8 @@ void addMissingIndexes(Connection& connection)
     for (const TableDef& t : schemaTables()) {
         for (const IndexDef& i : t.indexes) {
             if (!i.unique && !existing.contains(i.name.toLower()))
-                missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                               .arg(i.name, t.name, i.columns.join(QStringLiteral(", ")));
+                missing << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 %3")
+                               .arg(i.name, t.name, i.terms(connection.kind()));
         }
     }
     if (missing.isEmpty())

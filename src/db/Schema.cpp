@@ -28,6 +28,23 @@ IndexDef index(const QString& table, const QStringList& columns, bool unique = f
             columns, unique};
 }
 
+// The index behind a "starts with, ignoring case" search on a short name
+// (the order windows' choosers). SQLite turns `column LIKE 'ab%'` into a
+// range only on an index that compares without case (NOCASE, as LIKE folds
+// ASCII case); PostgreSQL's ILIKE uses no btree index, so its searches
+// compare the lowered text, whose pattern operators give LIKE a range
+// whatever the database's collation. A range is counted and its newest
+// keys picked from the index alone: SQLite's holds the key anyway; the
+// server's carries the key and the column (without the column the server
+// does not take lower(column) from the index).
+IndexDef prefixIndex(const TableDef& table, const QString& column)
+{
+    IndexDef i{QStringLiteral("ix_%1_%2_prefix").arg(table.name, column), {column}};
+    i.embeddedTerms = QStringLiteral("(%1 COLLATE NOCASE)").arg(column);
+    i.serverTerms = QStringLiteral("(lower(%1) text_pattern_ops) INCLUDE (%1, %2)").arg(column, table.keyColumn);
+    return i;
+}
+
 // A column that gets an index of its own; unique() marks a record code that
 // no two rows may share (checking before inserting leaves a gap in which
 // another program can insert the same code).
@@ -159,6 +176,7 @@ std::vector<TableDef> buildTables()
         decimal0("cusShangQian", 18, 2),
     }, {unique("cusID"), "cus_staID", "cusName", "cusProvince", "cusProperty"},
        {{"ID", "AllLeaderVsSelfCode", "cusNameAbbreviation"}}));
+    t.back().indexes.push_back(prefixIndex(t.back(), QStringLiteral("cusNameAbbreviation")));
 
     t.push_back(table("ProductFile", "ID", {
         autoId("ID"),
@@ -186,6 +204,7 @@ std::vector<TableDef> buildTables()
         real0("proYiShouBiLi"),
         real0("proGrossProfitBiLi"),
     }, {unique("proID"), "proName", "proBrand"}));
+    t.back().indexes.push_back(prefixIndex(t.back(), QStringLiteral("proNameAbbreviation")));
 
     t.push_back(table("SupplierFile", "ID", {
         autoId("ID"),
@@ -205,6 +224,7 @@ std::vector<TableDef> buildTables()
         money("supYiShou"),
         money("supShangQian"),
     }, {unique("supID"), "supCompany", "supProperty"}));
+    t.back().indexes.push_back(prefixIndex(t.back(), QStringLiteral("supNameAbbreviation")));
 
     t.push_back(table("SalesOrder", "ID", {
         autoId("ID"),

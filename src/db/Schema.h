@@ -39,10 +39,20 @@ struct ColumnDef {
 
 struct IndexDef {
     QString name;
-    QStringList columns;
+    QStringList columns; // in order; for an expression index, the columns it reads
     // No two rows may hold the same values; rows holding null are exempt on
     // both kinds, so a row whose code is not known yet holds null.
     bool unique = false;
+    // An index on an expression of `columns` rather than on the columns
+    // themselves, per kind, as CREATE INDEX writes it after the table name
+    // (the kinds need different ones for a case-insensitive prefix search).
+    // Empty for a plain index.
+    QString embeddedTerms;
+    QString serverTerms;
+
+    // What CREATE INDEX writes after the table name for `kind`: the
+    // parenthesised columns, or the expression above.
+    QString terms(Kind kind) const;
 };
 
 struct TableDef {

@@ -38,6 +38,12 @@ QString sqlType(const ColumnDef& c, Kind kind)
     return {};
 }
 
+QString IndexDef::terms(Kind kind) const
+{
+    const QString& expression = kind == Kind::Embedded ? embeddedTerms : serverTerms;
+    return expression.isEmpty() ? QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')') : expression;
+}
+
 QStringList schemaDdl(Kind kind)
 {
     QStringList statements;
@@ -51,9 +57,8 @@ QStringList schemaDdl(Kind kind)
         }
         statements << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, columns.join(QStringLiteral(",\n  ")));
         for (const IndexDef& i : t.indexes)
-            statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                              .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
-                                   i.columns.join(QStringLiteral(", ")));
+            statements << QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
+                              .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name, i.terms(kind));
     }
     return statements;
 }

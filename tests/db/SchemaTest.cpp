@@ -104,6 +104,8 @@ TEST(SchemaDefinition, KeysAndIndexesNameRealColumns)
         {"PurchaseOrderDetails", "pod_purID"}, {"PurchaseOrderPayments", "pop_purID"}, {"PurchaseOrder", "pur_Auto_salID"},
         {"SalesOrderDetails", "sodID"}, {"TaoBaoSell", "tao_salID"}, {"TaoBaoSellDetails", "tao_sodID"},
         {"TaoBaoSellCustomer", "tao_cusID"}, {"TaoBaoSellProduct", "tao_proID"}, {"crm_blob", "bLinkTableName"},
+        {"CustomerFile", "cusNameAbbreviation"}, {"ProductFile", "proNameAbbreviation"},
+        {"SupplierFile", "supNameAbbreviation"},
     };
     for (const auto& [table, column] : indexed) {
         const TableDef* t = findTable(QString::fromLatin1(table));

@@ -358,14 +358,20 @@ protected:
 };
 
 // A database made before an index joined the schema gets it on a start;
-// one that has them all is left as it is.
+// one that has them all is left as it is. Column indexes and the choosers'
+// indexes on an expression alike.
 TEST_P(MissingIndexesTest, AnIndexAnOlderDatabaseLacksIsAdded)
 {
-    const QString index = QStringLiteral("ix_CustomerFile_cusName");
-    conn().execute(QStringLiteral("DROP INDEX ") + index);
-    ASSERT_FALSE(hasIndex(index));
+    const QStringList indexes = {QStringLiteral("ix_CustomerFile_cusName"),
+                                 QStringLiteral("ix_CustomerFile_cusNameAbbreviation_prefix"),
+                                 QStringLiteral("ix_SupplierFile_supNameAbbreviation_prefix")};
+    for (const QString& index : indexes) {
+        conn().execute(QStringLiteral("DROP INDEX ") + index);
+        ASSERT_FALSE(hasIndex(index)) << index.toStdString();
+    }
     addMissingIndexes(conn());
-    EXPECT_TRUE(hasIndex(index));
+    for (const QString& index : indexes)
+        EXPECT_TRUE(hasIndex(index)) << index.toStdString();
     EXPECT_NO_THROW(addMissingIndexes(conn()));
     EXPECT_EQ(conn().transactionDepth(), 0);
 }
