@@ -6,6 +6,7 @@
 #include "SalesOrderFixture.h"
 
 #include "data/CommonRoutines.h"
+#include "masterdata/ProfileForm.h"
 #include "ui/Colours.h"
 
 #include <QComboBox>
@@ -429,6 +430,34 @@ TEST_P(SalesOrderWindowTest, LinesWithMissingReferencesAreListed)
     const db::ResultSet orphans = orders::SalesOrderStore(conn(), QStringLiteral(",00000000,")).lineView(QStringLiteral("A1"));
     ASSERT_EQ(orphans.rowCount(), 2);
     EXPECT_TRUE(orphans.valueAt(0, QStringLiteral("cusName")).isNull());
+}
+
+// The product chooser's button opens the picker: a chosen product fills
+// code, name and file cost, "返回空值" empties them.
+TEST_P(SalesOrderWindowTest, ProductPickerFillsOrEmptiesTheLine)
+{
+    addOrder(QStringLiteral("A1"), QStringLiteral("C1"));
+    open();
+    click("lineAdd");
+    struct Case {
+        const char* button;
+        const char* code;
+        const char* name;
+        const char* cost;
+    };
+    for (const Case& c : {Case{"RzButton2", "P2", "茶壶", "2.50"}, Case{"RzButton3", "", "", ""}}) {
+        SCOPED_TRACE(c.button);
+        ui::ScopedModalHandler handler([&](QWidget& window) {
+            auto& picker = dynamic_cast<masterdata::TProfileForm&>(window);
+            child<widgets::DataGrid>(picker, "cxGrid1")->locate(QStringLiteral("proID"), QStringLiteral("P2"));
+            child<QPushButton>(picker, c.button)->click();
+            return picker.result();
+        });
+        chooser("productChooser").button()->click();
+        EXPECT_EQ(text("productCodeBox"), QString::fromUtf8(c.code));
+        EXPECT_EQ(chooser("productChooser").text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(child<QLabel>(*window_, "fileCostLabel")->text(), QString::fromUtf8(c.cost));
+    }
 }
 
 KX_INSTANTIATE_BOTH_KINDS(SalesOrderWindowTest);
