@@ -14,8 +14,10 @@ void EditLevels::setLevel(Level level, const LevelControls& controls)
     levels_[index(level)] = controls;
 }
 
-void EditLevels::setSurroundings(QTabWidget* detailTabs, const QList<QWidget*>& queryPages, QWidget* printingArea)
+void EditLevels::setSurroundings(QTabWidget* detailTabs, const QList<QWidget*>& queryPages, QWidget* printingArea,
+                                 const QList<QWidget*>& otherListControls)
 {
+    otherListControls_ = otherListControls;
     tabs_ = detailTabs;
     queryPages_ = queryPages;
     printingArea_ = printingArea;
@@ -83,6 +85,8 @@ void EditLevels::apply()
     }
     if (printingArea_)
         printingArea_->setEnabled(browsing);
+    for (QWidget* w : otherListControls_)
+        w->setEnabled(browsing);
 }
 
 } // namespace kx::orders

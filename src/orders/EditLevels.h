@@ -39,7 +39,9 @@ class EditLevels {
 public:
     void setLevel(Level level, const LevelControls& controls);
     // What every edit mode makes still besides the levels' own controls.
-    void setSurroundings(QTabWidget* detailTabs, const QList<QWidget*>& queryPages, QWidget* printingArea);
+    // `otherListControls` (the inclusion filter) are stilled without a colour.
+    void setSurroundings(QTabWidget* detailTabs, const QList<QWidget*>& queryPages, QWidget* printingArea,
+                         const QList<QWidget*>& otherListControls = {});
 
     // The browse look: no level edited.
     void browse();
@@ -61,6 +63,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QList<QWidget*> queryPages_;
     QWidget* printingArea_ = nullptr;
+    QList<QWidget*> otherListControls_;
 };
 
 } // namespace kx::orders

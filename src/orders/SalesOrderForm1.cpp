@@ -117,6 +117,7 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
     setUpGrids();
     setUpBoxes();
     connectControls();
+    setUpQueries();
 
     levels_.setLevel(Level::Order, {ui->orderPanel,
                                     {ui->orderModify, ui->orderAdd, ui->orderDelete, ui->orderExport},
@@ -127,7 +128,9 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
     levels_.setLevel(Level::Receipt, {ui->receiptPanel, {ui->receiptModify, ui->receiptAdd, ui->receiptDelete},
                                       ui->receiptSave, ui->receiptCancel, ui->receiptBar, ui->receiptGrid,
                                       ui->receiptsPage});
-    levels_.setSurroundings(ui->detailTabs, {ui->statusQueryPage, ui->otherQueryPage}, ui->printingArea);
+    levels_.setSurroundings(ui->detailTabs, {ui->statusQueryPage, ui->otherQueryPage}, ui->printingArea,
+                            {ui->includedRadio, ui->excludedRadio, ui->allInclusionRadio, ui->includeButton,
+                             ui->excludeButton});
     levels_.browse();
 
     // The pickers this window opens show the cost column by its right.
@@ -323,6 +326,9 @@ void TSalesOrderForm1::applyRights()
     show("C1J", {ui->receiptModify});
     show("C1K", {ui->receiptAdd});
     show("C1L", {ui->receiptDelete});
+    show("C1S", {ui->headerCheck});
+    show("C1T", {ui->printOrderButton});
+    show("C1U", {ui->costCheck});
 }
 
 void TSalesOrderForm1::fillDropDowns()
@@ -332,6 +338,12 @@ void TSalesOrderForm1::fillDropDowns()
     ui->carrierBox->clear();
     ui->carrierBox->addItems(store_.carriers());
     ui->carrierBox->setCurrentText(carrier);
+    const QString search = ui->carrierSearch->currentText();
+    ui->carrierSearch->blockSignals(true);
+    ui->carrierSearch->clear();
+    ui->carrierSearch->addItems(store_.carriers());
+    ui->carrierSearch->setCurrentText(search);
+    ui->carrierSearch->blockSignals(false);
     const QString mode = ui->paymentModeBox->currentText();
     ui->paymentModeBox->clear();
     ui->paymentModeBox->addItems(store_.waysOfPayment());
@@ -342,7 +354,22 @@ void TSalesOrderForm1::fillDropDowns()
 
 void TSalesOrderForm1::reloadOrders(std::optional<qint64> id)
 {
-    ui->orderGrid->setStatement(store_.connection(), store_.orderList(), id);
+    const db::ListStatement statement =
+        salesOrderList(store_, selection_, inclusion(), QDate::currentDate());
+    try {
+        ui->orderGrid->setStatement(store_.connection(), statement, id);
+    } catch (const db::DbError&) {
+        // A date or search text the database cannot read gives an empty
+        // list, without a message.
+        using Kind = OrderSelection::Kind;
+        const bool quiet = selection_.kind == Kind::DateRange || selection_.kind == Kind::ShortName ||
+                           selection_.kind == Kind::LogisticsNumber;
+        if (!quiet)
+            throw;
+        ui->orderGrid->setStatement(store_.connection(),
+                                    salesOrderList(store_, {OrderSelection::Kind::Nothing}, inclusion(),
+                                                   QDate::currentDate()));
+    }
     // An empty list signals no row change: the panels are emptied here.
     if (ui->orderGrid->rowCount() == 0)
         showCurrentOrder();
@@ -576,6 +603,14 @@ bool TSalesOrderForm1::eventFilter(QObject* watched, QEvent* event)
             ui->statusBox->setCurrentText(endedState());
         else if (isPartOf(ui->sendStatusBox) && ui->sendStatusBox->isEnabled())
             ui->sendStatusBox->setCurrentText(sentState());
+        // The search box and the carrier search reset the list.
+        else if (watched == ui->searchBox) {
+            ui->searchBox->clear();
+            selectList({});
+        } else if (isPartOf(ui->carrierSearch)) {
+            ui->carrierSearch->setCurrentText(QString());
+            selectList({});
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

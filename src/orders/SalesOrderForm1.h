@@ -2,6 +2,7 @@
 
 #include "db/ResultSet.h"
 #include "orders/EditLevels.h"
+#include "orders/SalesOrderConditions.h"
 #include "orders/SalesOrderStore.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QButtonGroup;
 class QTimer;
 
 namespace Ui {
@@ -61,6 +63,17 @@ public:
     void ReceiptCancelClick();
     void ReceiptDeleteClick();
     void RefreshReceiptsClick();
+    void IncludeClick();  // 纳入
+    void ExcludeClick();  // 剔除
+    void HeaderSaveClick();
+    void HeaderCancelClick();
+    void PrintOrderClick();
+
+    // The list's last selection and the inclusion filter of the radio buttons.
+    const OrderSelection& selection() const { return selection_; }
+    Inclusion inclusion() const;
+    // Lists the orders of a selection under the inclusion filter.
+    void selectList(const OrderSelection& selection);
 
     // Closing while a level is edited asks as its "放弃" does first.
     void reject() override;
@@ -71,6 +84,11 @@ protected:
 
 private:
     void setUpGrids();
+    void setUpQueries();
+    void setInclusion(bool included);
+    void showPrintingArea(bool shown);
+    void headerToggled(bool checked);
+    void searchClick();
     void setUpBoxes();
     void connectControls();
     void FormShow();
@@ -136,6 +154,8 @@ private:
     QTimer* lineTimer_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     db::BackgroundRead* refresh_ = nullptr;
+    QButtonGroup* statusGroup_ = nullptr;
+    OrderSelection selection_;
     db::ResultSet orderRow_;  // the order shown in the panel (one row or none)
     db::ResultSet lineRow_;   // the line shown in the line panel
 };
