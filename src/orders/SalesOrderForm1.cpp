@@ -297,6 +297,8 @@ void TSalesOrderForm1::FormShow()
 {
     applyRights();
     fillDropDowns();
+    // The split is known once the window has its size.
+    showPrintingArea(ui->showPrintCheck->isChecked());
     clockTimer_->start();
     showServerTime();
 }

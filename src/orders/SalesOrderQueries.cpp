@@ -62,7 +62,8 @@ void TSalesOrderForm1::setUpQueries()
     });
     connect(ui->searchButton, &QPushButton::clicked, this, &TSalesOrderForm1::searchClick);
     connect(ui->searchBox, &QLineEdit::returnPressed, this, &TSalesOrderForm1::searchClick);
-    ui->carrierSearch->setPlaceholderText(QStringLiteral("物流检索"));
+    ui->carrierSearch->lineEdit()->setPlaceholderText(QStringLiteral("物流检索"));
+    ui->carrierSearch->setMinimumWidth(160);
     connect(ui->carrierSearch, &QComboBox::textActivated, this,
             [this](const QString& text) { selectList({Kind::Carrier, text}); });
     connect(ui->carrierSearch->lineEdit(), &QLineEdit::textEdited, this,
