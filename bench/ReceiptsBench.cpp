@@ -4,15 +4,27 @@
 // benchmark's time is the set-based pair; its counters give both times and
 // how many times faster the set-based pair is.
 //
+// The set-based routines write only the rows whose values change, so the
+// time depends on what the shop holds when they start. Every run, walk and
+// set-based alike, starts from one of two states, made afresh before each
+// run and not timed:
+//   state 0, stale: every order's totals and every line's shares hold
+//     values other than a refresh's (a null among them), so every row
+//     changes;
+//   state 1, edited: a refreshed shop in which 1% of the orders got a new
+//     line or receipt since, as between two refreshes of a working day.
+// The walk writes every row in both; it is timed once per state.
+//
 // The embedded kind runs on a generated file in a temporary folder. The
 // server kind runs when libpq's environment names a server (PGHOST, ...; e.g.
 // scripts/pg-test-cluster.sh start build/pg-test.env and source that file);
 // it makes a database of its own there and drops it afterwards.
 //
-// Arguments: sales orders, and whether the walk commits every statement on
-// its own (1), as the window did, or runs in one transaction (0). A walk
-// committing each statement on the embedded kind syncs the disk some 400,000
-// times for 100,000 orders, so that pairing is measured on fewer orders.
+// Arguments: sales orders; whether the walk commits every statement on its
+// own (1), as the window did, or runs in one transaction (0); the state. A
+// walk committing each statement on the embedded kind syncs the disk some
+// 400,000 times for 100,000 orders, so that pairing is measured on fewer
+// orders.
 
 #include "bench/DataGenerator.h"
 #include "bench/ReceiptsReference.h"
@@ -121,18 +133,51 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+enum class Start { Stale = 0, Edited = 1 };
+
+// Brings the shop into the state a run starts from; `round` varies which
+// orders are edited, so each run finds edits of its own.
+void prepare(db::Connection& c, Start start, int round)
+{
+    if (start == Start::Stale) {
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = ?, salYiShou = NULL, salShangQian = ?"),
+                  {-1, -1});
+        c.execute(QStringLiteral("UPDATE SalesOrderDetails SET sodCostsApportionmentWL = ?, "
+                                 "sodCostsApportionmentQT = NULL, sodCostsApportionmentYSK = ?"),
+                  {-1, -1});
+        tx.commit();
+        return;
+    }
+    orders::refreshReceipts(c);
+    orders::apportionCosts(c);
+    // Half a percent of the orders get a receipt, another half a line.
+    db::Transaction tx(c);
+    const int slot = round % 100;
+    c.execute(QStringLiteral("INSERT INTO SalesOrderPayments (sop_salID, sopMoney) "
+                             "SELECT salID, ? FROM SalesOrder WHERE ID % 200 = ?"),
+              {12.5, slot});
+    c.execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sodSalesNumber, sodSalesPrice) "
+                             "SELECT salID, ?, ?, ? FROM SalesOrder WHERE ID % 200 = ?"),
+              {QStringLiteral("P"), 2, 7.35, slot + 100});
+    tx.commit();
+}
+
 void runReceiptsRefresh(benchmark::State& state, db::Kind kind)
 {
     const int orders = static_cast<int>(state.range(0));
     const bool commitEach = state.range(1) != 0;
+    const auto start = static_cast<Start>(state.range(2));
     Shop* s = shop(kind, orders, state);
     if (!s)
         return;
     db::Connection& c = *s->connection;
 
+    static int round = 0;
     double rowByRow = 0;
     double setBased = 0;
     try {
+        prepare(c, start, ++round);
         rowByRow = secondsOf([&] {
             std::unique_ptr<db::Transaction> tx;
             if (!commitEach)
@@ -143,6 +188,7 @@ void runReceiptsRefresh(benchmark::State& state, db::Kind kind)
                 tx->commit();
         });
         for (auto _ : state) {
+            prepare(c, start, ++round);
             const double seconds = secondsOf([&] {
                 orders::refreshReceipts(c);
                 orders::apportionCosts(c);
@@ -174,16 +220,19 @@ void BM_ReceiptsRefreshServer(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReceiptsRefreshEmbedded)
-    ->ArgNames({"orders", "commitEach"})
-    ->Args({100000, 0})
-    ->Args({2000, 1})
+    ->ArgNames({"orders", "commitEach", "state"})
+    ->Args({100000, 0, 0})
+    ->Args({100000, 0, 1})
+    ->Args({2000, 1, 0})
+    ->Args({2000, 1, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ReceiptsRefreshServer)
-    ->ArgNames({"orders", "commitEach"})
-    ->Args({100000, 1})
+    ->ArgNames({"orders", "commitEach", "state"})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

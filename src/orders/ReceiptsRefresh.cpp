@@ -2,6 +2,8 @@
 
 #include "db/Transaction.h"
 
+#include <QStringList>
+
 namespace kx::orders {
 
 namespace {
@@ -29,6 +31,65 @@ QString factorSql(const char* numerator)
         .arg(QLatin1String(numerator));
 }
 
+// "Any stored column differs from its new value", a null differing from
+// every value: a row that already holds what the routine computes is not
+// written again. On the server an unchanged write still costs a new row
+// version and an entry in every index of the table.
+QString anyDiffers(db::Kind kind, const QStringList& stored, const QStringList& fresh)
+{
+    const QString differs =
+        kind == db::Kind::Server ? QStringLiteral("%1 IS DISTINCT FROM %2") : QStringLiteral("%1 IS NOT %2");
+    QStringList terms;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        terms << differs.arg(stored[i], fresh[i]);
+    return terms.join(QStringLiteral(" OR "));
+}
+
+// Ends a derived table so that it is not folded into the statement around
+// it, which would compute its columns again wherever they are named (SQLite
+// folds no subquery that has an OFFSET).
+QString fence(db::Kind kind)
+{
+    return kind == db::Kind::Server ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
+}
+
+// The same, on the server only: the embedded kind's own folding of a plain
+// table into a join keeps the look-up of each line's order by its index.
+QString serverFence(db::Kind kind)
+{
+    return kind == db::Kind::Server ? fence(kind) : QString();
+}
+
+// Writes `columns` of `table` from `changed`, a SELECT of the key ID and
+// the new values (named after `columns`) of the rows that change.
+void writeChanged(db::Connection& connection, const QString& table, const QStringList& columns,
+                  const QString& changed, const RefreshProgress& progress)
+{
+    const QString targets = columns.join(QStringLiteral(", "));
+    if (connection.kind() == db::Kind::Server) {
+        QStringList values;
+        for (const QString& c : columns)
+            values << QStringLiteral("n.") + c;
+        connection.execute(QStringLiteral("UPDATE %1 SET (%2) = (%3) FROM (%4) n WHERE %1.ID = n.ID")
+                               .arg(table, targets, values.join(QStringLiteral(", ")), changed));
+        return;
+    }
+    // The embedded kind has no UPDATE ... FROM: the changed rows go through
+    // a scratch table keyed like the table, found again by key. Untyped
+    // columns keep each value as computed; the table's own columns give it
+    // their affinity when it is written.
+    const QString scratch = QStringLiteral("kx_refresh_") + table;
+    connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(scratch));
+    connection.execute(
+        QStringLiteral("CREATE TEMP TABLE %1 (ID INTEGER PRIMARY KEY, %2)").arg(scratch, targets));
+    connection.execute(QStringLiteral("INSERT INTO temp.%1 (ID, %2) %3").arg(scratch, targets, changed));
+    report(progress, 60);
+    connection.execute(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %2 FROM temp.%3 WHERE temp.%3.ID = %1.ID) "
+                                      "WHERE ID IN (SELECT ID FROM temp.%3)")
+                           .arg(table, targets, scratch));
+    connection.execute(QStringLiteral("DROP TABLE temp.%1").arg(scratch));
+}
+
 } // namespace
 
 QString lineAmountSql()
@@ -39,23 +100,48 @@ QString lineAmountSql()
 void refreshReceipts(db::Connection& connection, const RefreshProgress& progress)
 {
     const db::Dialect& d = connection.dialect();
+    const db::Kind kind = connection.kind();
+    const QString linesTotal = d.money(QStringLiteral("SUM(%1)").arg(lineAmountSql()), 2);
+    const QString receiptsTotal = d.money(QStringLiteral("SUM(sopMoney)"), 2);
+
+    // Every order's new totals in one pass. The server sums each order's
+    // lines and receipts in one grouping each; its numeric sums are exact in
+    // any order. The embedded kind keeps the look-up per order through the
+    // code indexes: its sums are floating point, and the walk adds up each
+    // order's rows in that order.
+    const QString stored = QStringLiteral("salYingShou AS oldReceivable, salYiShou AS oldReceived, "
+                                          "salShangQian AS oldOutstanding");
+    QString totals;
+    if (kind == db::Kind::Server) {
+        totals = QStringLiteral("SELECT ID, %1, COALESCE(l.total, 0) AS receivable, COALESCE(p.total, 0) AS received "
+                                "FROM SalesOrder "
+                                "LEFT JOIN (SELECT sod_salID, %2 AS total FROM SalesOrderDetails GROUP BY sod_salID) l "
+                                "ON l.sod_salID = salID "
+                                "LEFT JOIN (SELECT sop_salID, %3 AS total FROM SalesOrderPayments "
+                                "GROUP BY sop_salID) p "
+                                "ON p.sop_salID = salID");
+    } else {
+        totals = QStringLiteral("SELECT ID, %1, "
+                                "COALESCE((SELECT %2 FROM SalesOrderDetails "
+                                "WHERE SalesOrderDetails.sod_salID = SalesOrder.salID), 0) AS receivable, "
+                                "COALESCE((SELECT %3 FROM SalesOrderPayments "
+                                "WHERE SalesOrderPayments.sop_salID = SalesOrder.salID), 0) AS received "
+                                "FROM SalesOrder");
+    }
+    totals = totals.arg(stored, linesTotal, receiptsTotal);
+    // The outstanding amount from the new totals as rounded, which is what
+    // the columns hold once written.
+    const QString changed =
+        QStringLiteral("SELECT ID, receivable AS salYingShou, received AS salYiShou, outstanding AS salShangQian "
+                       "FROM (SELECT t.*, %1 AS outstanding FROM (%2%3) t%3) c WHERE %4")
+            .arg(d.money(QStringLiteral("receivable - received"), 2), totals, fence(kind),
+                 anyDiffers(kind, {"oldReceivable", "oldReceived", "oldOutstanding"},
+                            {"receivable", "received", "outstanding"}));
+
     report(progress, 0);
     db::inTransaction(connection, [&] {
-        // Every order is written, so no order keeps totals of an earlier
-        // refresh; the sums are looked up through the code indexes.
-        connection.execute(
-            QStringLiteral("UPDATE SalesOrder SET "
-                           "salYingShou = COALESCE((SELECT %1 FROM SalesOrderDetails "
-                           "WHERE SalesOrderDetails.sod_salID = SalesOrder.salID), 0), "
-                           "salYiShou = COALESCE((SELECT %2 FROM SalesOrderPayments "
-                           "WHERE SalesOrderPayments.sop_salID = SalesOrder.salID), 0)")
-                .arg(d.money(QStringLiteral("SUM(%1)").arg(lineAmountSql()), 2),
-                     d.money(QStringLiteral("SUM(sopMoney)"), 2)));
-        report(progress, 80);
-        // A second statement: within one UPDATE the embedded kind would
-        // still see the old totals.
-        connection.execute(QStringLiteral("UPDATE SalesOrder SET salShangQian = %1")
-                               .arg(d.money(QStringLiteral("salYingShou - salYiShou"), 2)));
+        writeChanged(connection, QStringLiteral("SalesOrder"), {"salYingShou", "salYiShou", "salShangQian"},
+                     changed, progress);
         report(progress, 95);
     });
     reportDone(progress);
@@ -64,23 +150,33 @@ void refreshReceipts(db::Connection& connection, const RefreshProgress& progress
 void apportionCosts(db::Connection& connection, const RefreshProgress& progress)
 {
     const db::Dialect& d = connection.dialect();
-    const auto share = [&](const char* numerator) {
-        return d.money(QStringLiteral("%1 * %2").arg(lineAmountSql(), factorSql(numerator)));
+    const db::Kind kind = connection.kind();
+    // Each order's three factors once, each line's amount once; a line of
+    // no order has factors 0 and so shares 0.
+    const auto share = [&](const char* factor) {
+        return d.money(QStringLiteral("l.amount * COALESCE(s.%1, CAST(0 AS DOUBLE PRECISION))")
+                           .arg(QLatin1String(factor)));
     };
+    const QString shares =
+        QStringLiteral("SELECT l.ID, l.sodCostsApportionmentWL AS oldWL, l.sodCostsApportionmentQT AS oldQT, "
+                       "l.sodCostsApportionmentYSK AS oldYSK, %1 AS sodCostsApportionmentWL, "
+                       "%2 AS sodCostsApportionmentQT, %3 AS sodCostsApportionmentYSK "
+                       "FROM (SELECT ID, sod_salID, sodCostsApportionmentWL, sodCostsApportionmentQT, "
+                       "sodCostsApportionmentYSK, CAST(%4 AS DOUBLE PRECISION) AS amount "
+                       "FROM SalesOrderDetails%8) l "
+                       "LEFT JOIN (SELECT salID, %5 AS wl, %6 AS qt, %7 AS ysk FROM SalesOrder%8) s "
+                       "ON s.salID = l.sod_salID")
+            .arg(share("wl"), share("qt"), share("ysk"), lineAmountSql(), factorSql("salLogisticsCost"),
+                 factorSql("salOtherCharges"), factorSql("salYiShou"), serverFence(kind));
+    const QStringList columns{"sodCostsApportionmentWL", "sodCostsApportionmentQT", "sodCostsApportionmentYSK"};
+    const QString changed =
+        QStringLiteral("SELECT ID, %1 FROM (%2%3) c WHERE %4")
+            .arg(columns.join(QStringLiteral(", ")), shares, fence(kind),
+                 anyDiffers(kind, {"oldWL", "oldQT", "oldYSK"}, columns));
+
     report(progress, 0);
     db::inTransaction(connection, [&] {
-        // One look-up of the line's order (order codes are unique) serves
-        // all three shares.
-        connection.execute(QStringLiteral("UPDATE SalesOrderDetails SET (sodCostsApportionmentWL, "
-                                          "sodCostsApportionmentQT, sodCostsApportionmentYSK) = "
-                                          "(SELECT %1, %2, %3 FROM SalesOrder "
-                                          "WHERE SalesOrder.salID = SalesOrderDetails.sod_salID)")
-                               .arg(share("salLogisticsCost"), share("salOtherCharges"), share("salYiShou")));
-        report(progress, 80);
-        // Only a line of no order is left null: it has nothing to share.
-        connection.execute(QStringLiteral("UPDATE SalesOrderDetails SET sodCostsApportionmentWL = 0, "
-                                          "sodCostsApportionmentQT = 0, sodCostsApportionmentYSK = 0 "
-                                          "WHERE sodCostsApportionmentWL IS NULL"));
+        writeChanged(connection, QStringLiteral("SalesOrderDetails"), columns, changed, progress);
         report(progress, 95);
     });
     reportDone(progress);

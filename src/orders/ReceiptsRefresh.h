@@ -23,6 +23,8 @@ struct RefreshCancelled : std::runtime_error {
 // a missing or null operand counting 0, each rounded half away from zero to
 // the columns' two decimals. One writing transaction of a few set-based
 // statements; raises db::DbError when a statement fails (nothing is kept).
+// Both routines write only the rows whose stored values differ from the
+// new ones (a null differs from every value): a second run writes nothing.
 void refreshReceipts(db::Connection& connection, const RefreshProgress& progress = {});
 
 // The cost apportionment that follows it: each line's share of its order's

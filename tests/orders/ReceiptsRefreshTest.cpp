@@ -219,6 +219,94 @@ TEST_P(ReceiptsRefreshTest, SmallOrdersGiveTheirTotalsAndShares)
     }
 }
 
+// A version of every row writtenColumns() lists, in its order, that changes
+// whenever the row is written, even with the values it held: the server's
+// row version; on the embedded kind a count kept by triggers that
+// startCountingWrites() installs.
+void startCountingWrites(Connection& c)
+{
+    if (c.kind() == Kind::Server)
+        return;
+    c.execute(QStringLiteral("CREATE TEMP TABLE written (tbl TEXT, id INTEGER)"));
+    for (const char* table : {"SalesOrder", "SalesOrderDetails"})
+        c.execute(QStringLiteral("CREATE TEMP TRIGGER written_%1 AFTER UPDATE ON main.%1 "
+                                 "BEGIN INSERT INTO written (tbl, id) VALUES ('%1', NEW.ID); END")
+                      .arg(QLatin1String(table)));
+}
+
+QStringList rowVersions(Connection& c)
+{
+    QStringList versions;
+    for (const char* table : {"SalesOrder", "SalesOrderDetails"}) {
+        const QString version = c.kind() == Kind::Server
+            ? QStringLiteral("CAST(xmin AS text)")
+            : QStringLiteral("(SELECT COUNT(*) FROM temp.written w WHERE w.tbl = '%1' AND w.id = t.ID)")
+                  .arg(QLatin1String(table));
+        const ResultSet rs =
+            c.query(QStringLiteral("SELECT %1 FROM %2 t ORDER BY ID").arg(version, QLatin1String(table)));
+        for (const QVariantList& row : rs.rows())
+            versions << value::toText(row[0]);
+    }
+    return versions;
+}
+
+// After a refresh, what a later refresh finds: a few edits and stray values.
+// It writes exactly the rows whose values change, and stores what the walk
+// stores.
+TEST_P(ReceiptsRefreshTest, SetBasedWritesOnlyTheRowsWhoseValuesChange)
+{
+    kx::bench::generateData(conn(), {.staff = 4, .topStaff = 1, .customers = 10, .products = 10, .suppliers = 2,
+                                     .salesOrders = 40, .linesPerOrder = 4, .receiptsPerOrder = 2,
+                                     .purchaseOrders = 2, .days = 10, .seed = 5});
+    Ways[1].run(conn());
+
+    struct Edit {
+        const char* sql;
+        Params params;
+    };
+    const Edit edits[] = {
+        // Totals and shares that were right but now hold something else.
+        {"UPDATE SalesOrder SET salShangQian = salShangQian + ? WHERE ID = ?", {1, 3}},
+        {"UPDATE SalesOrder SET salYiShou = NULL WHERE ID = ?", {5}},
+        {"UPDATE SalesOrderDetails SET sodCostsApportionmentQT = sodCostsApportionmentQT + ? WHERE ID = ?",
+         {0.0001, 7}},
+        {"UPDATE SalesOrderDetails SET sodCostsApportionmentYSK = NULL WHERE ID = ?", {11}},
+        // What users change between two refreshes: a receipt, a line, freight.
+        {"INSERT INTO SalesOrderPayments (sop_salID, sopMoney) "
+         "VALUES ((SELECT salID FROM SalesOrder WHERE ID = ?), ?)",
+         {9, 1.25}},
+        {"INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sodSalesNumber, sodSalesPrice) "
+         "VALUES ((SELECT salID FROM SalesOrder WHERE ID = ?), 'P', ?, ?)",
+         {12, 2, 3.5}},
+        {"UPDATE SalesOrder SET salLogisticsCost = COALESCE(salLogisticsCost, 0) + ? WHERE ID = ?", {4, 14}},
+    };
+    for (const Edit& e : edits)
+        conn().execute(QLatin1String(e.sql), e.params);
+
+    const QStringList before = writtenColumns(conn());
+    startCountingWrites(conn());
+    const QStringList versionsBefore = rowVersions(conn());
+    Ways[1].run(conn());
+    const QStringList after = writtenColumns(conn());
+    const QStringList versionsAfter = rowVersions(conn());
+
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_EQ(versionsBefore.size(), after.size());
+    int written = 0;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after[i].toStdString());
+        const bool changed = before[i] != after[i];
+        EXPECT_EQ(versionsBefore[i] != versionsAfter[i], changed);
+        written += changed;
+    }
+    // Each edit changed at least one row; most rows were left alone.
+    EXPECT_GE(written, 7);
+    EXPECT_LT(written, after.size() / 4);
+
+    Ways[0].run(conn());
+    EXPECT_EQ(writtenColumns(conn()), after);
+}
+
 // Progress rises to 100 once the work is kept; a stop asked for midway
 // leaves every stored total as it was.
 TEST_P(ReceiptsRefreshTest, ReportsProgressAndKeepsNothingWhenStopped)
