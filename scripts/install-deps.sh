@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher
   libpq-dev postgresql-client postgresql
   libcurl4-openssl-dev libssl-dev libsimdjson-dev libpugixml-dev libzip-dev zlib1g-dev libxlsxwriter-dev
-  libxss-dev libx11-dev fonts-noto-cjk qt6-translations-l10n
+  libxss-dev libx11-dev fonts-noto-cjk qt6-translations-l10n poppler-utils
   zip unzip p7zip-full libxml2-utils xdg-utils
 )
 

@@ -1,0 +1,475 @@
+#include "orders/OrderReport.h"
+
+#include "db/ResultSet.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <functional>
+#include <stdexcept>
+
+namespace kx::orders {
+
+namespace {
+
+QString text(const char* s) { return QString::fromUtf8(s); }
+
+// printf's "%8.0f": the nearest whole number of the binary value, halves to
+// even as the C library rounds them, right-aligned in eight characters.
+QString wholeNumber(double value)
+{
+    char buffer[64];
+    // -0 would print as "-0": a difference of two equal totals is plain 0.
+    std::snprintf(buffer, sizeof buffer, "%8.0f", value + 0.0);
+    return QString::fromLatin1(buffer);
+}
+
+std::optional<double> number(const QString& footerText)
+{
+    const std::optional<Currency> c = Currency::parse(footerText);
+    if (!c)
+        return std::nullopt;
+    return c->toDouble();
+}
+
+// A rounded total: "%8.0f" of the footer's number, "0" when it is none.
+QString roundedTotal(const QString& footerText)
+{
+    const std::optional<double> n = number(footerText);
+    return n ? wholeNumber(*n) : QStringLiteral("0");
+}
+
+// The difference of two rounded totals as the report states it: both
+// given -> a - b; only a -> a; a missing (0) -> "-" and b. A "0" total is
+// the number 0, so every case is a - b of the printed numbers.
+QString difference(const QString& a, const QString& b)
+{
+    const double x = number(a).value_or(0);
+    const double y = number(b).value_or(0);
+    const bool hasA = a.trimmed() != QLatin1String("0");
+    const bool hasB = b.trimmed() != QLatin1String("0");
+    if (hasA && hasB)
+        return wholeNumber(x - y).trimmed();
+    if (hasA)
+        return wholeNumber(x).trimmed();
+    return wholeNumber(-y).trimmed();
+}
+
+} // namespace
+
+ReportTotals computeReportTotals(const QString& amountFooterText, const QString& costFooterText,
+                                 const QList<Currency>& receiptAmounts, const QStringList& waysOfPaymentInReadOrder)
+{
+    ReportTotals t;
+    t.amountTotal = roundedTotal(amountFooterText);
+    t.costTotal = roundedTotal(costFooterText);
+    t.receivable = amountFooterText.trimmed();
+    t.profit = difference(t.amountTotal, t.costTotal);
+    if (receiptAmounts.isEmpty()) {
+        t.received = QStringLiteral("0");
+    } else {
+        Currency sum;
+        for (const Currency& c : receiptAmounts)
+            sum += c;
+        t.received = wholeNumber(sum.toDouble()).trimmed();
+    }
+    t.outstanding = difference(t.amountTotal, t.received);
+    QStringList ways;
+    for (const QString& way : waysOfPaymentInReadOrder) {
+        if (!way.isEmpty() && !ways.contains(way))
+            ways.prepend(way);
+    }
+    t.waysOfPayment = ways.join(QLatin1Char(','));
+    return t;
+}
+
+namespace {
+
+constexpr double MarginMm = 13.97;
+constexpr double PaddingMm = 0.8;
+
+QFont reportFont(double points, bool bold = false)
+{
+    QFont f;
+    // Chinese text needs a CJK face; the others are what a machine without
+    // the Noto fonts may have.
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                   QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback"),
+                   QStringLiteral("sans-serif")});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// One cell of a printed row: its place across the page, its text and how it
+// looks. Text wraps at word boundaries (anywhere in a word too long).
+struct Cell {
+    double x = 0, width = 0; // device units
+    QString text;
+    Qt::Alignment align = Qt::AlignLeft;
+    const QFont* font = nullptr;
+    bool shaded = false;
+    bool framed = true;
+};
+
+// A cell laid out: the texts of its lines.
+struct LaidOutCell {
+    Cell cell;
+    QStringList lines;
+};
+
+// Puts rows on pages top to bottom. A row that does not fit below the rows
+// already on the page goes to the next page; one taller than a whole page is
+// continued there line by line. `pageStarted` draws what every further page
+// begins with (the column titles while the lines are printed).
+class ReportWriter {
+public:
+    ReportWriter(QPagedPaintDevice& device, QPainter& painter)
+        : device_(device), painter_(painter), perMm_(device.logicalDpiY() / 25.4),
+          pageHeight_(device.height()), pageWidth_(device.width())
+    {
+        painter_.setPen(QPen(Qt::black, mm(0.15)));
+    }
+
+    double mm(double v) const { return v * perMm_; }
+    double width() const { return pageWidth_; }
+    double y() const { return y_; }
+    void skip(double height) { y_ += height; }
+    std::function<void()> pageStarted;
+
+    void newPage()
+    {
+        if (!device_.newPage())
+            throw std::runtime_error("the report cannot start a new page");
+        y_ = 0;
+        freshTop_ = 0;
+        if (pageStarted)
+            pageStarted();
+        freshTop_ = y_;
+    }
+
+    void row(const QList<Cell>& cells)
+    {
+        QList<LaidOutCell> laid;
+        double lineHeight = 0;
+        qsizetype lineCount = 1;
+        for (const Cell& c : cells) {
+            const QFontMetricsF fm(*c.font, &device_);
+            lineHeight = std::max(lineHeight, fm.lineSpacing());
+            LaidOutCell l{c, wrap(c)};
+            lineCount = std::max(lineCount, l.lines.size());
+            laid << l;
+        }
+        const double pad = mm(PaddingMm);
+        const auto fitting = [&](double room) {
+            return static_cast<qsizetype>(std::floor((room - 2 * pad) / lineHeight));
+        };
+        qsizetype done = 0;
+        while (done < lineCount) {
+            const qsizetype room = fitting(pageHeight_ - y_);
+            const qsizetype rest = lineCount - done;
+            if (rest <= room) {
+                draw(laid, done, rest, lineHeight);
+                break;
+            }
+            // A row is split only when even a page of its own cannot hold
+            // it; then it fills this page and goes on on the next.
+            const bool fitsFreshPage = rest <= fitting(pageHeight_ - freshTop_);
+            if (y_ > freshTop_ && (fitsFreshPage || room <= 0)) {
+                newPage();
+                continue;
+            }
+            const qsizetype n = std::max<qsizetype>(1, room);
+            draw(laid, done, n, lineHeight);
+            done += n;
+            if (done < lineCount)
+                newPage();
+        }
+    }
+
+private:
+    QStringList wrap(const Cell& c) const
+    {
+        QString t = c.text;
+        t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+        t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(t, *c.font, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const double inner = std::max(1.0, c.width - 2 * mm(PaddingMm));
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(inner);
+            QString part = t.mid(line.textStart(), line.textLength());
+            part.remove(QChar::LineSeparator);
+            lines << part.trimmed();
+        }
+        layout.endLayout();
+        if (lines.isEmpty())
+            lines << QString();
+        return lines;
+    }
+
+    void draw(const QList<LaidOutCell>& cells, qsizetype from, qsizetype count, double lineHeight)
+    {
+        const double pad = mm(PaddingMm);
+        const double height = count * lineHeight + 2 * pad;
+        for (const LaidOutCell& l : cells) {
+            const QRectF box(l.cell.x, y_, l.cell.width, height);
+            if (l.cell.shaded)
+                painter_.fillRect(box, QColor(0xe8, 0xe8, 0xe8));
+            if (l.cell.framed)
+                painter_.drawRect(box);
+            painter_.setFont(*l.cell.font);
+            for (qsizetype i = 0; i < count && from + i < l.lines.size(); ++i) {
+                const QRectF lineBox(l.cell.x + pad, y_ + pad + i * lineHeight, l.cell.width - 2 * pad, lineHeight);
+                painter_.drawText(lineBox, int(l.cell.align | Qt::AlignVCenter), l.lines.at(from + i));
+            }
+        }
+        y_ += height;
+    }
+
+    QPagedPaintDevice& device_;
+    QPainter& painter_;
+    double perMm_;
+    double pageHeight_;
+    double pageWidth_;
+    double y_ = 0;
+    double freshTop_ = 0; // where the rows of the current page begin
+};
+
+// The detail columns, left to right, with their widths in mm; the remarks
+// column takes whatever the others leave.
+struct Column {
+    const char* title;
+    double widthMm; // 0: the remarks column
+    Qt::Alignment align;
+    QString OrderReportLine::*value;
+};
+
+QList<Column> columnsFor(bool showCost)
+{
+    const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
+    QList<Column> all = {
+        {"产品名称", 32, left, &OrderReportLine::productName},
+        {"数量", 14, right, &OrderReportLine::quantity},
+        {"单价", 16, right, &OrderReportLine::price},
+        {"总成本", 17, right, &OrderReportLine::totalCost},
+        {"档案成本", 17, right, &OrderReportLine::fileCost},
+        {"单件成本", 17, right, &OrderReportLine::unitCost},
+        {"供方名称", 24, left, &OrderReportLine::supplierName},
+        {"备注", 0, left, &OrderReportLine::remarks},
+        {"总应收", 18, right, &OrderReportLine::amount},
+        {"产品代码", 22, left, &OrderReportLine::productCode},
+    };
+    QList<Column> shown;
+    for (const Column& c : all) {
+        const bool cost = c.value == &OrderReportLine::totalCost || c.value == &OrderReportLine::fileCost ||
+                          c.value == &OrderReportLine::unitCost;
+        const bool code = c.value == &OrderReportLine::productCode;
+        if ((cost && !showCost) || (code && showCost))
+            continue;
+        shown << c;
+    }
+    return shown;
+}
+
+// Column edges in device units: x and width of each shown column.
+QList<QPair<double, double>> columnPlaces(const QList<Column>& columns, const ReportWriter& w)
+{
+    double fixed = 0;
+    for (const Column& c : columns)
+        fixed += w.mm(c.widthMm);
+    const double remarks = std::max(w.mm(10), w.width() - fixed);
+    QList<QPair<double, double>> places;
+    double x = 0;
+    for (const Column& c : columns) {
+        const double width = c.widthMm > 0 ? w.mm(c.widthMm) : remarks;
+        places.append({x, width});
+        x += width;
+    }
+    return places;
+}
+
+class ReportPainter {
+public:
+    ReportPainter(ReportWriter& writer, const OrderReportData& data)
+        : w_(writer), data_(data), columns_(columnsFor(data.showCost)), places_(columnPlaces(columns_, writer)),
+          body_(reportFont(9)), bold_(reportFont(9, true)), title_(reportFont(18, true)), small_(reportFont(7))
+    {
+    }
+
+    void paint()
+    {
+        header();
+        section(text("订单信息"), data_.orderInfo);
+        section(text("收件人信息"), data_.recipientInfo);
+        section(text("快递信息"), data_.expressInfo);
+        w_.skip(w_.mm(3));
+        w_.pageStarted = [this] { columnTitles(); };
+        columnTitles();
+        for (const OrderReportLine& line : data_.lines)
+            detail(line);
+        totalsRow();
+        w_.skip(w_.mm(2));
+        w_.pageStarted = nullptr;
+        QList<QPair<QString, QString>> summary = {{text("用户："), data_.userName}};
+        if (data_.showCost)
+            summary.append({text("本单利润"), data_.profit});
+        summary.append({{text("本单应收"), data_.receivable},
+                        {text("本单已收"), data_.received},
+                        {text("本单待收"), data_.outstanding},
+                        {text("支付方式"), data_.waysOfPayment}});
+        pairs(summary);
+    }
+
+private:
+    Cell cell(double x, double width, const QString& t, const QFont& font, Qt::Alignment align = Qt::AlignLeft,
+              bool shaded = false, bool framed = true) const
+    {
+        Cell c;
+        c.x = x;
+        c.width = width;
+        c.text = t;
+        c.font = &font;
+        c.align = align;
+        c.shaded = shaded;
+        c.framed = framed;
+        return c;
+    }
+
+    void header()
+    {
+        const double width = w_.width();
+        w_.row({cell(0, width, text("凯迅订单打印"), small_, Qt::AlignRight, false, false)});
+        w_.row({cell(0, width, data_.headerText, title_, Qt::AlignHCenter, false, false)});
+        w_.row({cell(0, width, text("打印日期：") + data_.printTime, body_, Qt::AlignRight, false, false)});
+        w_.skip(w_.mm(1));
+    }
+
+    void section(const QString& title, const QList<QPair<QString, QString>>& items)
+    {
+        w_.skip(w_.mm(2));
+        w_.row({cell(0, w_.width(), title, bold_, Qt::AlignLeft, true)});
+        pairs(items);
+    }
+
+    // Caption/value pairs three to a row; the last pair of a row that is
+    // not full takes the rest of it (the remarks of the order).
+    void pairs(const QList<QPair<QString, QString>>& items)
+    {
+        constexpr int PerRow = 3;
+        const double slot = w_.width() / PerRow;
+        const double captionWidth = w_.mm(20);
+        for (qsizetype i = 0; i < items.size(); i += PerRow) {
+            QList<Cell> cells;
+            const qsizetype n = std::min<qsizetype>(PerRow, items.size() - i);
+            for (qsizetype k = 0; k < n; ++k) {
+                const double x = k * slot;
+                const double valueWidth = (k == n - 1 ? w_.width() - x : slot) - captionWidth;
+                cells << cell(x, captionWidth, items.at(i + k).first, bold_, Qt::AlignLeft, true)
+                      << cell(x + captionWidth, valueWidth, items.at(i + k).second, body_);
+            }
+            w_.row(cells);
+        }
+    }
+
+    void columnTitles()
+    {
+        QList<Cell> cells;
+        for (qsizetype i = 0; i < columns_.size(); ++i)
+            cells << cell(places_[i].first, places_[i].second, text(columns_[i].title), bold_, Qt::AlignHCenter,
+                          true);
+        w_.row(cells);
+    }
+
+    void detail(const OrderReportLine& line)
+    {
+        QList<Cell> cells;
+        for (qsizetype i = 0; i < columns_.size(); ++i)
+            cells << cell(places_[i].first, places_[i].second, line.*columns_[i].value, body_, columns_[i].align);
+        w_.row(cells);
+    }
+
+    void totalsRow()
+    {
+        QList<Cell> cells;
+        for (qsizetype i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            QString value;
+            if (c.value == &OrderReportLine::productName)
+                value = text("合计  ") + data_.lineCount.trimmed();
+            else if (c.value == &OrderReportLine::quantity)
+                value = data_.quantityTotal;
+            else if (c.value == &OrderReportLine::amount)
+                value = data_.amountTotal;
+            else if (c.value == &OrderReportLine::totalCost)
+                value = data_.costTotal;
+            cells << cell(places_[i].first, places_[i].second, value, bold_, c.align, true);
+        }
+        w_.row(cells);
+    }
+
+    ReportWriter& w_;
+    const OrderReportData& data_;
+    QList<Column> columns_;
+    QList<QPair<double, double>> places_;
+    QFont body_, bold_, title_, small_;
+};
+
+} // namespace
+
+void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data)
+{
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
+    if (!device.setPageLayout(layout))
+        throw std::runtime_error("the device does not take an A4 page");
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("the report cannot be painted on the device");
+    try {
+        ReportWriter writer(device, painter);
+        ReportPainter(writer, data).paint();
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw std::runtime_error("the report could not be finished");
+}
+
+void writeOrderReportPdf(const QString& path, const OrderReportData& data)
+{
+    QPdfWriter pdf(path);
+    pdf.setCreator(QStringLiteral("Kaixun"));
+    pdf.setTitle(text("凯迅订单打印"));
+    paintOrderReport(pdf, data);
+}
+
+void recordOrderPrint(db::Connection& c, const QString& orderCode)
+{
+    // The clock is read first and stored through the dialect's conversion,
+    // as every other print date is: both kinds store the same text form.
+    const QString now = db::value::toText(c.scalar(c.dialect().serverTimeSql()));
+    c.execute(QStringLiteral("UPDATE SalesOrder SET salDPrint = COALESCE(salDPrint, 0) + 1, salDPrintDate = %1 "
+                             "WHERE salID = ?")
+                  .arg(c.dialect().textToDateTime(QStringLiteral("?"))),
+              {now, orderCode});
+}
+
+} // namespace kx::orders
