@@ -2,6 +2,7 @@
 
 #include "db/ResultSet.h"
 #include "orders/EditLevels.h"
+#include "orders/OrderReport.h"
 #include "orders/SalesOrderConditions.h"
 #include "orders/SalesOrderStore.h"
 
@@ -89,6 +90,8 @@ private:
     void showPrintingArea(bool shown);
     void headerToggled(bool checked);
     void searchClick();
+    // The order report's values, from the boxes and grids shown.
+    OrderReportData reportData() const;
     void setUpBoxes();
     void connectControls();
     void FormShow();

@@ -168,12 +168,4 @@ void TSalesOrderForm1::HeaderCancelClick()
     ui->headerCheck->setChecked(false);
 }
 
-void TSalesOrderForm1::PrintOrderClick()
-{
-    if (ui->orderCodeBox->text().isEmpty()) {
-        info(QStringLiteral("订单不存在!"));
-        return;
-    }
-}
-
 } // namespace kx::orders

@@ -1,0 +1,132 @@
+// "打印订单": the order report of the current order, filled from the
+// window's boxes and grids, previewed first; a print run from the preview
+// counts one print of the order.
+
+#include "orders/SalesOrderForm1.h"
+
+#include "ui_SalesOrderForm1.h"
+
+#include "data/CommonRoutines.h"
+#include "data/IniFile.h"
+#include "data/Session.h"
+#include "orders/OrderReport.h"
+#include "ui/Dialogs.h"
+#include "ui/Modal.h"
+
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace kx::orders {
+
+namespace {
+
+// The date part of a date box ("2026-12-16 10:00" gives "2026-12-16").
+QString datePart(const QString& text)
+{
+    const QString part = text.section(QLatin1Char(' '), 0, 0);
+    return part.isEmpty() ? text : part;
+}
+
+} // namespace
+
+OrderReportData TSalesOrderForm1::reportData() const
+{
+    OrderReportData d;
+    d.headerText = IniReadString(session().settingsPath, QStringLiteral("TaiTou"), QStringLiteral("订单抬头"));
+    d.printTime = GetServerDateTime();
+    auto s = [](const char* text) { return QString::fromUtf8(text); };
+    d.orderInfo = {
+        {s("订单日期"), datePart(ui->salDateBox->text())},
+        {s("产品发往"), ui->goodsSentToBox->text()},
+        {s("物流选择"), ui->carrierBox->currentText()},
+        {s("订单代码"), ui->orderCodeBox->text()},
+        {s("发货日期"), datePart(ui->sendDateBox->text())},
+        {s("物流单号"), ui->logisticsNumberBox->text()},
+        {s("客户姓名"), ui->customerChooser->text()},
+        {s("订单执行"), ui->statusBox->currentText()},
+        {s("物流费用"), ui->logisticsCostBox->text()},
+        {s("订单ID"), ui->orderIdBox->text()},
+        {s("货物发送"), ui->sendStatusBox->currentText()},
+        {s("其他费用"), ui->otherChargesBox->text()},
+        {s("备注"), ui->remarksBox->toPlainText().trimmed()},
+    };
+    // The recipient comes from the order's customer until the waybill's
+    // recipient panel is there; the express details stay empty.
+    const db::ResultSet row = currentOrderId() ? store_.orderListRow(*currentOrderId()) : db::ResultSet();
+    auto customer = [&row](const char* column) {
+        return row.isEmpty() ? QString() : db::value::toText(row.valueAt(0, QLatin1String(column)));
+    };
+    d.recipientInfo = {
+        {s("客户姓名"), customer("cusName")},       {s("省"), customer("cusProvince")},
+        {s("市"), customer("cusCity")},             {s("县"), customer("cusCounty")},
+        {s("区/镇"), customer("cusDistrict")},      {s("移动电话"), customer("cusMobileTelephone")},
+        {s("其他电话"), customer("cusOtherTelephone")}, {s("产品发往"), ui->goodsSentToBox->text()},
+        {s("单位名称"), customer("cusUnitName")},
+    };
+    d.expressInfo = {{s("寄件日期"), {}}, {s("内件品名"), {}}, {s("数量"), {}},
+                     {s("重量"), {}},     {s("保价费"), {}},   {s("资费"), {}}};
+    const widgets::DataGrid& lines = *ui->lineGrid;
+    auto cell = [&lines](int r, const char* field) {
+        const int column = [&] {
+            for (int c = 0; c < lines.columns().size(); ++c) {
+                if (lines.columns()[c].field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                    return c;
+            }
+            return -1;
+        }();
+        return column >= 0 ? lines.displayText(r, column) : db::value::toText(lines.value(r, QLatin1String(field)));
+    };
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QVariant fileCost = lines.value(r, QStringLiteral("proCosts"));
+        const QVariant unitCost = lines.value(r, QStringLiteral("sodCosts"));
+        d.lines.append({cell(r, "proName"), cell(r, "sodSalesNumber"), cell(r, "sodSalesPrice"), cell(r, "ChengBen"),
+                        db::value::isNull(fileCost) ? QString() : db::value::toCurrency(fileCost).toDisplayString(),
+                        db::value::isNull(unitCost) ? QString() : db::value::toCurrency(unitCost).toDisplayString(),
+                        cell(r, "supName"), cell(r, "jine"), cell(r, "sodRemarks"), cell(r, "sod_proID")});
+    }
+    d.lineCount = lines.footerText(QStringLiteral("ID"));
+    d.quantityTotal = lines.footerText(QStringLiteral("sodSalesNumber"));
+    QList<Currency> amounts;
+    QStringList ways;
+    const widgets::DataGrid& receipts = *ui->receiptGrid;
+    for (int r = 0; r < receipts.rowCount(); ++r) {
+        amounts << db::value::toCurrency(receipts.value(r, QStringLiteral("sopMoney")));
+        ways << db::value::toText(receipts.value(r, QStringLiteral("sopModeOfPayment")));
+    }
+    const ReportTotals totals = computeReportTotals(lines.footerText(QStringLiteral("jine")),
+                                                    lines.footerText(QStringLiteral("ChengBen")), amounts, ways);
+    d.amountTotal = totals.amountTotal;
+    d.costTotal = totals.costTotal;
+    d.profit = totals.profit;
+    d.receivable = totals.receivable;
+    d.received = totals.received;
+    d.outstanding = totals.outstanding;
+    d.waysOfPayment = totals.waysOfPayment;
+    d.userName = session().userName;
+    d.showCost = ui->costCheck->isChecked();
+    return d;
+}
+
+void TSalesOrderForm1::PrintOrderClick()
+{
+    if (ui->orderCodeBox->text().isEmpty()) {
+        info(QStringLiteral("订单不存在!"));
+        return;
+    }
+    const OrderReportData data = reportData();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("订单打印"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&data](QPrinter* target) { paintOrderReport(*target, data); });
+    // The preview closes accepted once it printed: one print run counted.
+    if (ui::openModal(preview) != QDialog::Accepted)
+        return;
+    const std::optional<qint64> id = currentOrderId();
+    recordOrderPrint(store_.connection(), ui->orderCodeBox->text());
+    reloadOrders(id);
+}
+
+} // namespace kx::orders
