@@ -155,6 +155,7 @@ void TSalesOrderForm1::setUpGrids()
         column("salOtherCharges", "其他费用", true), column("salRemarks", "备注"), column("salEditDate", "修改日期"),
         column("salTitle", "订单标题"), column("salTuiKuan", "退款状态"),
     });
+    ui->orderGrid->setFixedColumns(5);
     using widgets::SummaryKind;
     ui->orderGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
                                        {QStringLiteral("salYingShou"), SummaryKind::Sum},

@@ -49,22 +49,100 @@ protected:
         painter.drawLine(0, 0, width(), 0);
         painter.setPen(palette().color(QPalette::ButtonText));
         const int offset = grid_->viewport()->x() - x();
+        // The fixed band's cells stay in place; the others scroll under it
+        // and are cut at its right edge.
+        const QList<int> band = grid_->bandColumns();
+        QHash<int, int> bandPosition;
+        int bandRight = offset;
+        for (int c : band) {
+            bandPosition[c] = bandRight;
+            bandRight += grid_->columnWidth(c);
+        }
+        painter.save();
+        if (!band.isEmpty())
+            painter.setClipRect(QRect(bandRight, 0, std::max(0, width() - bandRight), height()));
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (grid_->isColumnHidden(it.key()))
-                continue;
-            QRect cell(grid_->columnViewportPosition(it.key()) + offset + 3, 0, grid_->columnWidth(it.key()) - 6,
-                       height());
-            // A count of a million is wider than a narrow ID column: it
-            // reaches out to the left rather than losing its first digits.
-            const int wanted = painter.fontMetrics().horizontalAdvance(it.value());
-            if (wanted > cell.width())
-                cell.setLeft(std::max(0, cell.right() - wanted));
-            painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, it.value());
+            if (!grid_->isColumnHidden(it.key()) && !bandPosition.contains(it.key()))
+                drawCell(painter, grid_->columnViewportPosition(it.key()) + offset, it.key(), it.value());
+        }
+        painter.restore();
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (bandPosition.contains(it.key()))
+                drawCell(painter, bandPosition[it.key()], it.key(), it.value());
         }
     }
 
 private:
+    void drawCell(QPainter& painter, int left, int column, const QString& text)
+    {
+        QRect cell(left + 3, 0, grid_->columnWidth(column) - 6, height());
+        // A count of a million is wider than a narrow ID column: it
+        // reaches out to the left rather than losing its first digits.
+        const int wanted = painter.fontMetrics().horizontalAdvance(text);
+        if (wanted > cell.width())
+            cell.setLeft(std::max(0, cell.right() - wanted));
+        painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+    }
+
     DataGrid* grid_;
+};
+
+namespace {
+
+// The fixed band's header is exactly as high as the grid's, so the rows of
+// both views line up.
+class FixedBandHeader : public QHeaderView {
+public:
+    FixedBandHeader(const QHeaderView* main, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), main_(main)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        if (main_->height() > 0)
+            size.setHeight(main_->height());
+        return size;
+    }
+
+private:
+    const QHeaderView* main_;
+};
+
+} // namespace
+
+// The view of the fixed band, laid over the left edge of the grid: the same
+// model and selection model, so a click in it moves the grid's one cursor;
+// no scroll bars of its own (its rows follow the grid's); the grid keeps the
+// focus and the keyboard.
+class FixedBandView : public QTableView {
+public:
+    explicit FixedBandView(DataGrid* grid) : QTableView(grid)
+    {
+        setHorizontalHeader(new FixedBandHeader(grid->horizontalHeader(), this));
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setSelectionBehavior(grid->selectionBehavior());
+        setSelectionMode(grid->selectionMode());
+        setEditTriggers(NoEditTriggers);
+        setWordWrap(grid->wordWrap());
+        setShowGrid(grid->showGrid());
+        setGridStyle(grid->gridStyle());
+        setAlternatingRowColors(grid->alternatingRowColors());
+        setVerticalScrollMode(grid->verticalScrollMode());
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // A click gives the grid the focus; the tab chain skips the band.
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(grid);
+    }
+
+    using QTableView::updateGeometries;
 };
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<DataGridModel>())
@@ -96,6 +174,8 @@ DataGrid::~DataGrid()
     // Detach before the model goes, so the view never sees it half destroyed;
     // a dying grid signals nothing.
     reloading_ = true;
+    delete fixed_;
+    fixed_ = nullptr;
     setModel(nullptr);
 }
 
@@ -121,6 +201,7 @@ void DataGrid::setColumnVisible(const QString& field, bool visible)
         return;
     model_->setColumnVisible(column, visible);
     setColumnHidden(column, !visible);
+    layoutFixedBand();
 }
 
 // The header keeps its sections' hidden flags and widths by position across
@@ -132,6 +213,7 @@ void DataGrid::applyColumnLayout()
         setColumnHidden(c, !defs[c].visible);
         setColumnWidth(c, defs[c].width > 0 ? defs[c].width : horizontalHeader()->defaultSectionSize());
     }
+    layoutFixedBand();
 }
 
 void DataGrid::setResultSet(const db::ResultSet& rs)
@@ -143,6 +225,7 @@ void DataGrid::setResultSet(const db::ResultSet& rs)
     list_.reset();
     pendingKey_.reset();
     horizontalHeader()->setSortIndicatorShown(false);
+    mirrorSortIndicator();
     computeFooter();
     const int rows = model_->rowCount();
     setCurrentRow(rows == 0 ? -1 : (before >= 0 && before < rows ? before : 0));
@@ -391,6 +474,7 @@ void DataGrid::showSortIndicator()
     if (column >= 0)
         horizontalHeader()->setSortIndicator(column, list_->statement().sortDescending ? Qt::DescendingOrder
                                                                                          : Qt::AscendingOrder);
+    mirrorSortIndicator();
 }
 
 QString DataGrid::displayText(int row, int column) const
@@ -566,15 +650,157 @@ void DataGrid::computeFooter()
 void DataGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (!footer_ || footer_->isHidden())
+    if (footer_ && !footer_->isHidden()) {
+        const int height = fontMetrics().height() + 8;
+        const QMargins m = viewportMargins();
+        if (m.bottom() != height)
+            setViewportMargins(m.left(), m.top(), m.right(), height);
+        const QRect view = viewport()->geometry();
+        footer_->setGeometry(frameWidth(), view.bottom() + 1, width() - 2 * frameWidth(), height);
+        footer_->raise();
+    }
+    placeFixedBand();
+}
+
+void DataGrid::setFixedColumns(int count)
+{
+    count = std::max(0, count);
+    if (count == fixedCount_)
         return;
-    const int height = fontMetrics().height() + 8;
-    const QMargins m = viewportMargins();
-    if (m.bottom() != height)
-        setViewportMargins(m.left(), m.top(), m.right(), height);
+    if (fixedCount_ == 0)
+        plainScrollMode_ = horizontalScrollMode();
+    fixedCount_ = count;
+    if (count == 0) {
+        delete fixed_;
+        fixed_ = nullptr;
+        setHorizontalScrollMode(plainScrollMode_);
+        footer_->update();
+        return;
+    }
+    // Columns pass under the band a pixel at a time, never in jumps of a
+    // whole column that would leave one half hidden under it.
+    setHorizontalScrollMode(ScrollPerPixel);
+    if (!fixed_) {
+        fixed_ = new FixedBandView(this);
+        QScrollBar* rows = verticalScrollBar();
+        QScrollBar* bandRows = fixed_->verticalScrollBar();
+        connect(rows, &QScrollBar::valueChanged, bandRows, &QScrollBar::setValue);
+        connect(bandRows, &QScrollBar::valueChanged, rows, &QScrollBar::setValue);
+        // Either view may learn of new rows first: the band follows the grid.
+        auto followRows = [rows, bandRows] { bandRows->setValue(rows->value()); };
+        connect(rows, &QScrollBar::rangeChanged, fixed_, followRows);
+        connect(bandRows, &QScrollBar::rangeChanged, fixed_, followRows);
+        connect(verticalHeader(), &QHeaderView::sectionResized, fixed_,
+                [this](int row, int, int size) { fixed_->setRowHeight(row, size); });
+        // Widths go both ways: a fixed column is resized by its title in the band.
+        connect(horizontalHeader(), &QHeaderView::sectionResized, fixed_, [this](int column, int, int size) {
+            if (fixed_->columnWidth(column) != size)
+                fixed_->setColumnWidth(column, size);
+            placeFixedBand();
+        });
+        connect(fixed_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            // Hiding a section resizes it to nothing first: not a user's resize.
+            if (size > 0 && columnWidth(column) != size && bandColumns().contains(column))
+                setColumnWidth(column, size);
+        });
+        connect(horizontalHeader(), &QHeaderView::sectionMoved, fixed_, [this] { layoutFixedBand(); });
+        connect(horizontalHeader(), &QHeaderView::sectionCountChanged, fixed_, [this] { layoutFixedBand(); });
+        connect(fixed_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortByColumn);
+        for (auto signal : {&QAbstractItemView::pressed, &QAbstractItemView::clicked,
+                            &QAbstractItemView::doubleClicked, &QAbstractItemView::activated})
+            connect(fixed_, signal, this, signal);
+        fixed_->show();
+    }
+    layoutFixedBand();
+}
+
+QList<int> DataGrid::bandColumns() const
+{
+    QList<int> band;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count() && band.size() < fixedCount_; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!isColumnHidden(logical))
+            band << logical;
+    }
+    return band;
+}
+
+int DataGrid::bandWidth(const QList<int>& band) const
+{
+    int width = 0;
+    for (int c : band)
+        width += columnWidth(c);
+    return width;
+}
+
+// The band shows the grid's first columns in the grid's order and widths;
+// every other column is hidden in it.
+void DataGrid::layoutFixedBand()
+{
+    if (!fixed_)
+        return;
+    const QList<int> band = bandColumns();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        fixed_->setColumnHidden(c, !band.contains(c));
+        if (band.contains(c))
+            fixed_->setColumnWidth(c, columnWidth(c));
+    }
+    QHeaderView* header = fixed_->horizontalHeader();
+    for (int i = 0; i < band.size(); ++i) {
+        const int from = header->visualIndex(band[i]);
+        if (from != i)
+            header->moveSection(from, i);
+    }
+    fixed_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    mirrorSortIndicator();
+    placeFixedBand();
+    footer_->update();
+}
+
+// Over the grid's header and rows, from the left edge of the rows.
+void DataGrid::placeFixedBand()
+{
+    if (!fixed_)
+        return;
     const QRect view = viewport()->geometry();
-    footer_->setGeometry(frameWidth(), view.bottom() + 1, width() - 2 * frameWidth(), height);
-    footer_->raise();
+    const int top = horizontalHeader()->isHidden() ? view.top() : view.top() - horizontalHeader()->height();
+    const QRect place(view.left(), top, std::min(bandWidth(bandColumns()), view.width()), view.bottom() + 1 - top);
+    fixed_->horizontalHeader()->setVisible(!horizontalHeader()->isHidden());
+    if (fixed_->geometry() != place)
+        fixed_->setGeometry(place);
+    if (fixed_->horizontalHeader()->height() != horizontalHeader()->height())
+        fixed_->updateGeometries();
+    fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    fixed_->raise();
+}
+
+void DataGrid::mirrorSortIndicator()
+{
+    if (!fixed_)
+        return;
+    QHeaderView* band = fixed_->horizontalHeader();
+    band->setSortIndicatorShown(horizontalHeader()->isSortIndicatorShown());
+    band->setSortIndicator(horizontalHeader()->sortIndicatorSection(), horizontalHeader()->sortIndicatorOrder());
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!fixed_ || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int across = bar->value();
+    QTableView::scrollTo(index, hint);
+    const QList<int> band = bandColumns();
+    if (band.contains(index.column())) {
+        bar->setValue(across);
+        return;
+    }
+    const int under = bandWidth(band) - columnViewportPosition(index.column());
+    if (under > 0)
+        bar->setValue(bar->value() - under);
 }
 
 } // namespace kx::widgets

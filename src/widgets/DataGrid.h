@@ -24,6 +24,7 @@ struct GridColumn {
 
 class DataGridModel;
 class DataGridFooter;
+class FixedBandView;
 
 // A summary shown in the footer under a column: the number of rows, or the
 // sum of the column's values (amounts summed exactly, as fixed-point).
@@ -110,6 +111,12 @@ public:
     // column's display format; empty when the column has no summary.
     QString footerText(const QString& field) const;
 
+    // Keeps the first `count` visible columns (in the order shown) in place
+    // at the left, with their footer cells, while the other columns scroll
+    // under them horizontally; 0 (the default) = none.
+    void setFixedColumns(int count);
+    int fixedColumns() const { return fixedCount_; }
+
 signals:
     void currentRowChanged(int row);
     // The paged list's keys, count and totals are all in.
@@ -118,8 +125,20 @@ signals:
 protected:
     // Keeps room for the footer below the rows and places it there.
     void updateGeometries() override;
+    // A fixed column is always in view: only the rows scroll to it. A
+    // scrolling column comes out from under the fixed band.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
+    friend class DataGridFooter;
+
+    // The fixed band: its columns (logical, in the order shown) and width.
+    QList<int> bandColumns() const;
+    int bandWidth(const QList<int>& band) const;
+    void layoutFixedBand();
+    void placeFixedBand();
+    void mirrorSortIndicator();
+
     void applyColumnLayout();
     void computeFooter();
     void noteCurrentRow();
@@ -138,6 +157,9 @@ private:
     bool reloading_ = false; // set while setResultSet runs: it signals once, at its end
     QList<FooterSummary> summaries_;
     DataGridFooter* footer_ = nullptr; // owned as a child widget
+    int fixedCount_ = 0;
+    FixedBandView* fixed_ = nullptr; // the band's view, a child widget laid over the left edge
+    ScrollMode plainScrollMode_ = ScrollPerItem; // the horizontal mode without a band
 };
 
 } // namespace kx::widgets

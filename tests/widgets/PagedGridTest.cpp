@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -117,6 +118,37 @@ TEST_P(PagedGridTest, AClickOnAColumnTitleSortsInSqlAndKeepsTheCurrentRecord)
             expected << code;
     }
     EXPECT_EQ(shown(QStringLiteral("proID")), expected);
+}
+
+// The titles of fixed columns are the band's own, laid over the grid's.
+TEST_P(PagedGridTest, AClickOnAFixedColumnTitleSortsToo)
+{
+    grid_.setFixedColumns(2);
+    grid_.setStatement(conn(), products());
+    grid_.waitUntilLoaded();
+    grid_.setCurrentRow(Rows - 5);
+    const std::optional<qint64> current = grid_.currentKey();
+    grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QPoint title = grid_.horizontalHeader()->geometry().topLeft() + QPoint(grid_.columnWidth(0) + 5, 5);
+    QWidget* target = grid_.childAt(title);
+    auto* header = target ? qobject_cast<QHeaderView*>(target->parentWidget()) : nullptr;
+    ASSERT_TRUE(header);
+    ASSERT_NE(header, grid_.horizontalHeader());
+
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&grid_, title));
+        grid_.waitUntilLoaded();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(QStringLiteral("proID")),
+                  codesOrderedBy(order == Qt::AscendingOrder ? QStringLiteral("proID") : QStringLiteral("proID DESC")));
+        for (const QHeaderView* h : {header, grid_.horizontalHeader()}) {
+            EXPECT_TRUE(h->isSortIndicatorShown());
+            EXPECT_EQ(h->sortIndicatorSection(), 1);
+            EXPECT_EQ(h->sortIndicatorOrder(), order);
+        }
+        EXPECT_EQ(grid_.currentKey(), current);
+    }
 }
 
 TEST_P(PagedGridTest, FooterTotalsComeWhenTheAggregateIsIn)
