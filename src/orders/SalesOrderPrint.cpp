@@ -119,6 +119,7 @@ void TSalesOrderForm1::PrintOrderClick()
     printer.setPageOrientation(QPageLayout::Portrait);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("订单打印"));
+    preview.resize(std::max(width() * 9 / 10, 900), std::max(height() * 9 / 10, 700));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [&data](QPrinter* target) { paintOrderReport(*target, data); });
     // The preview closes accepted once it printed: one print run counted.
