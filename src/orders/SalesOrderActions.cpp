@@ -54,6 +54,7 @@ void TSalesOrderForm1::OrderAddClick()
 {
     ui->lineGrid->setResultSet({});
     ui->receiptGrid->setResultSet({});
+    showRecipient({});
     levels_.enter(Level::Order, true);
     ui->orderCodeBox->clear();
     ui->customerChooser->clear();
@@ -463,6 +464,7 @@ void TSalesOrderForm1::supplierTyped(const QString& text)
 void TSalesOrderForm1::customerChosen(const QString& entry)
 {
     ui->customerCodeBox->setText(entryCode(entry));
+    showCustomerAsRecipient(ui->customerCodeBox->text());
 }
 
 void TSalesOrderForm1::productChosen(const QString& entry)
@@ -491,6 +493,7 @@ void TSalesOrderForm1::customerPicker()
         ui->customerCodeBox->setText(r.record.code);
     }
     ui->customerCodeBox->setText(ui->customerCodeBox->text().trimmed());
+    showRecipient(store_.firstOrderOfCustomer(ui->customerCodeBox->text()));
 }
 
 void TSalesOrderForm1::productPicker()

@@ -118,6 +118,7 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
     setUpBoxes();
     connectControls();
     setUpQueries();
+    setUpWaybillPanels();
 
     levels_.setLevel(Level::Order, {ui->orderPanel,
                                     {ui->orderModify, ui->orderAdd, ui->orderDelete, ui->orderExport},
@@ -332,6 +333,12 @@ void TSalesOrderForm1::applyRights()
     show("C1S", {ui->headerCheck});
     show("C1T", {ui->printOrderButton});
     show("C1U", {ui->costCheck});
+    show("C1M", {ui->exportTemplateButton});
+    show("C1N", {ui->designWaybillButton});
+    show("C1O", {ui->previewWaybillButton});
+    show("C1P", {ui->printWaybillButton, ui->batchPrintButton});
+    show("C1Q", {ui->recipientModify});
+    show("C1R", {ui->senderModify});
 }
 
 void TSalesOrderForm1::fillDropDowns()
@@ -421,6 +428,11 @@ void TSalesOrderForm1::showCurrentOrder()
     ui->customerChooser->setText(orderRow_.isEmpty() ? QString() : store_.customerName(customer));
     ui->orderIdBox->setText(id && !orderRow_.isEmpty() ? QString::number(*id) : QString());
     orderBoxes_->show([this](const QString& c) { return rowValue(orderRow_, c); });
+    try {
+        showRecipient(id && !orderRow_.isEmpty() ? store_.orderListRow(*id) : db::ResultSet());
+    } catch (const db::DbError&) {
+        showRecipient({});
+    }
     if (orderRow_.isEmpty()) {
         clearDetails();
         return;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -69,6 +70,16 @@ public:
     void HeaderSaveClick();
     void HeaderCancelClick();
     void PrintOrderClick();
+    void RecipientModifyClick();
+    void RecipientSaveClick();
+    void RecipientCancelClick();
+    void SenderModifyClick();
+    void SenderSaveClick();
+    void SenderCancelClick();
+
+    // The text a waybill variable prints (S01-S10, F01-F09, FA-FE); `known`
+    // is false for other names.
+    QString waybillVariable(const QString& name, bool& known) const;
 
     // The list's last selection and the inclusion filter of the radio buttons.
     const OrderSelection& selection() const { return selection_; }
@@ -86,6 +97,15 @@ protected:
 private:
     void setUpGrids();
     void setUpQueries();
+    void setUpWaybillPanels();
+    enum class Panel { Recipient, Sender };
+    void setPanelEditing(Panel panel, bool editing);
+    QList<std::pair<QString, QLineEdit*>> senderKeys() const;        // settings key -> box
+    QList<std::pair<QString, QLineEdit*>> recipientColumns() const;  // list column -> box
+    void readSender();
+    // The recipient panel from a row of the order list statement (empty: emptied).
+    void showRecipient(const db::ResultSet& row);
+    void showCustomerAsRecipient(const QString& customerCode);
     void setInclusion(bool included);
     void showPrintingArea(bool shown);
     void headerToggled(bool checked);

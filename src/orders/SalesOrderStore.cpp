@@ -1,5 +1,7 @@
 #include "orders/SalesOrderStore.h"
 
+#include "db/Transaction.h"
+
 namespace kx::orders {
 
 namespace {
@@ -193,6 +195,36 @@ void SalesOrderStore::prepareReceipt(db::RowEditor& row, bool inserting, const Q
         row.setValue(QStringLiteral("sop_salID"), orderCode);
     if (blank(row.value(QStringLiteral("sopDate"))))
         row.setValue(QStringLiteral("sopDate"), serverDate());
+}
+
+void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& orderCode,
+                                    const RecipientValues& values) const
+{
+    db::inTransaction(connection_, [&] {
+        // Through the row editor, so each text is cut to its column.
+        const QVariant customerId =
+            connection_.scalar(QStringLiteral("SELECT ID FROM CustomerFile WHERE cusID = ?"), {customerCode});
+        if (!db::value::isNull(customerId)) {
+            db::RowEditor customer(connection_, QStringLiteral("CustomerFile"));
+            customer.edit(customerId);
+            const std::pair<const char*, const QString*> columns[] = {
+                {"cusMobileTelephone", &values.mobile}, {"cusOtherTelephone", &values.otherTelephone},
+                {"cusProvince", &values.province},      {"cusCity", &values.city},
+                {"cusCounty", &values.county},          {"cusDistrict", &values.district},
+                {"cusUnitName", &values.unitName}};
+            for (const auto& [column, value] : columns)
+                customer.setValue(QLatin1String(column), *value);
+            customer.post();
+        }
+        const QVariant orderId =
+            connection_.scalar(QStringLiteral("SELECT ID FROM SalesOrder WHERE salID = ?"), {orderCode});
+        if (!db::value::isNull(orderId)) {
+            db::RowEditor order(connection_, QStringLiteral("SalesOrder"));
+            order.edit(orderId);
+            order.setValue(QStringLiteral("salGoodsSentTo"), values.goodsSentTo);
+            order.post();
+        }
+    });
 }
 
 } // namespace kx::orders

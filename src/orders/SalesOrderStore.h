@@ -41,6 +41,13 @@ struct LineBoxes {
     QVariant fileCost;    // the product's proCosts as read when it was chosen or shown
 };
 
+// What the recipient panel writes back: the customer's telephones and
+// address, and the order's destination; never the customer's name.
+struct RecipientValues {
+    QString mobile, otherTelephone, province, city, county, district, unitName;
+    QString goodsSentTo;
+};
+
 // The statements and save rules of the sales order window on a connection,
 // for a user's visibility. No window: the platform console and the tests
 // call them the same way. Every value is bound.
@@ -101,6 +108,10 @@ public:
     // Before a receipt row is posted: a new one gets the order's code, an
     // empty date the server's date.
     void prepareReceipt(db::RowEditor& row, bool inserting, const QString& orderCode) const;
+
+    // The recipient panel's "保存": the customer's columns and the order's
+    // "产品发往", in one transaction.
+    void saveRecipient(const QString& customerCode, const QString& orderCode, const RecipientValues& values) const;
 
 private:
     QString listFrom() const;
