@@ -141,8 +141,18 @@ db::SqlCondition selectionCondition(const db::Dialect& dialect, const OrderSelec
         return {QStringLiteral("s.salShangQian = ? OR s.salShangQian IS NULL"), {0}};
     case Kind::Unsettled:
         return {QStringLiteral("s.salShangQian <> ?"), {0}};
-    case Kind::ShortName:
-        return prefix(dialect, QStringLiteral("c.cusNameAbbreviation"), selection.text);
+    case Kind::ShortName: {
+        // The embedded kind keeps the outer join's order, so a condition on
+        // the joined customer would walk every order and look its customer
+        // up: it reads the customers' prefix index first. The server plans
+        // the join better as it stands.
+        if (dialect.kind() == db::Kind::Server)
+            return prefix(dialect, QStringLiteral("c.cusNameAbbreviation"), selection.text);
+        db::SqlCondition c = prefix(dialect, QStringLiteral("cusNameAbbreviation"), selection.text);
+        if (!c.sql.isEmpty())
+            c.sql = QStringLiteral("s.sal_cusID IN (SELECT cusID FROM CustomerFile WHERE %1)").arg(c.sql);
+        return c;
+    }
     case Kind::LogisticsNumber:
         return prefix(dialect, QStringLiteral("s.salLogisticsNumber"), selection.text);
     case Kind::Carrier:
