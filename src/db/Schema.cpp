@@ -251,7 +251,10 @@ std::vector<TableDef> buildTables()
         utext("salTitle", 50),
         utext("salTuiKuan", 50),
         yesNo0("salYn"),
-    }, {unique("salID"), "sal_cusID"}));
+    }, {unique("salID"), "sal_cusID", "salDate", "salStatus", "salSendStatus", "salLogisticsCarrier"}));
+    // The order list's filters: statuses and carrier compare whole values,
+    // the date queries read a range of salDate, the waybill search a prefix.
+    t.back().indexes.push_back(prefixIndex(t.back(), QStringLiteral("salLogisticsNumber")));
 
     t.push_back(table("SalesOrderDetails", "ID", {
         autoId("ID"),

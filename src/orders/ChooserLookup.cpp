@@ -48,25 +48,10 @@ struct Condition {
 // (Schema.cpp) turns into a range.
 Condition indexedCondition(const db::Connection& connection, const QString& column, const QString& typed)
 {
-    // The server reads a range for LIKE on a value it knows when planning
-    // (as a bound one is); the pattern operators are those of the index.
-    if (connection.kind() == db::Kind::Server)
-        return {QStringLiteral("lower(%1) LIKE lower(CAST(? AS text))").arg(column),
-                {db::Dialect::likePrefix(typed)},
-                QStringLiteral(" ORDER BY lower(%1) USING ~<~").arg(column)};
-    // SQLite makes a range of LIKE only without an ESCAPE clause (where `\`
-    // is an ordinary character) and on a pattern it can read when planning:
-    // a bound one is, the statement being planned again once it is bound.
-    // A typed wildcard is rare: the range then covers the text before it and
-    // the escaped pattern decides.
-    qsizetype wildcard = typed.indexOf(QLatin1Char('%'));
-    const qsizetype underscore = typed.indexOf(QLatin1Char('_'));
-    if (wildcard < 0 || (underscore >= 0 && underscore < wildcard))
-        wildcard = underscore;
-    if (wildcard < 0)
-        return {column + QStringLiteral(" LIKE ?"), {typed + QLatin1Char('%')}};
-    return {QStringLiteral("%1 LIKE ? AND %1 LIKE ? ESCAPE '\\'").arg(column),
-            {typed.left(wildcard) + QLatin1Char('%'), db::Dialect::likePrefix(typed)}};
+    db::SqlCondition c = indexedPrefixCondition(connection.kind(), column, typed);
+    return {std::move(c.sql), std::move(c.params),
+            connection.kind() == db::Kind::Server ? QStringLiteral(" ORDER BY lower(%1) USING ~<~").arg(column)
+                                                  : QString()};
 }
 
 // The same test for the walk in key order. The embedded kind's is one no
@@ -93,6 +78,27 @@ QStringList entriesOf(const db::ResultSet& rs)
 }
 
 } // namespace
+
+db::SqlCondition indexedPrefixCondition(db::Kind kind, const QString& column, const QString& typed)
+{
+    // The server reads a range for LIKE on a value it knows when planning
+    // (as a bound one is); the pattern operators are those of the index.
+    if (kind == db::Kind::Server)
+        return {QStringLiteral("lower(%1) LIKE lower(CAST(? AS text))").arg(column), {db::Dialect::likePrefix(typed)}};
+    // SQLite makes a range of LIKE only without an ESCAPE clause (where `\`
+    // is an ordinary character) and on a pattern it can read when planning:
+    // a bound one is, the statement being planned again once it is bound.
+    // A typed wildcard is rare: the range then covers the text before it and
+    // the escaped pattern decides.
+    qsizetype wildcard = typed.indexOf(QLatin1Char('%'));
+    const qsizetype underscore = typed.indexOf(QLatin1Char('_'));
+    if (wildcard < 0 || (underscore >= 0 && underscore < wildcard))
+        wildcard = underscore;
+    if (wildcard < 0)
+        return {column + QStringLiteral(" LIKE ?"), {typed + QLatin1Char('%')}};
+    return {QStringLiteral("%1 LIKE ? AND %1 LIKE ? ESCAPE '\\'").arg(column),
+            {typed.left(wildcard) + QLatin1Char('%'), db::Dialect::likePrefix(typed)}};
+}
 
 QStringList chooserEntries(db::Connection& connection, ChooserKind kind, const QString& typed, int limit)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/Visibility.h"
 
 #include <QStringList>
 
@@ -19,6 +20,11 @@ constexpr int ChooserLimit = 100;
 // reads more of the file than the entries need: see ChooserLookup.cpp.
 QStringList chooserEntries(db::Connection& connection, ChooserKind kind, const QString& typed,
                            int limit = ChooserLimit);
+
+// "`column` starts with `typed`", ignoring case and taking every character
+// literally, in the form a short-name prefix index (Schema.cpp) reads as a
+// range on `kind`. `typed` must not be empty.
+db::SqlCondition indexedPrefixCondition(db::Kind kind, const QString& column, const QString& typed);
 
 // The code of an entry: the text before its first comma, trimmed (the whole
 // entry when it has no comma).

@@ -106,6 +106,9 @@ TEST(SchemaDefinition, KeysAndIndexesNameRealColumns)
         {"TaoBaoSellCustomer", "tao_cusID"}, {"TaoBaoSellProduct", "tao_proID"}, {"crm_blob", "bLinkTableName"},
         {"CustomerFile", "cusNameAbbreviation"}, {"ProductFile", "proNameAbbreviation"},
         {"SupplierFile", "supNameAbbreviation"},
+        // The order list's filters.
+        {"SalesOrder", "salDate"}, {"SalesOrder", "salStatus"}, {"SalesOrder", "salSendStatus"},
+        {"SalesOrder", "salLogisticsCarrier"}, {"SalesOrder", "salLogisticsNumber"},
     };
     for (const auto& [table, column] : indexed) {
         const TableDef* t = findTable(QString::fromLatin1(table));
