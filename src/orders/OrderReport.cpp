@@ -1,5 +1,7 @@
 #include "orders/OrderReport.h"
 
+#include "orders/SalesOrderStore.h"
+
 #include "db/ResultSet.h"
 
 #include <QFont>
@@ -463,13 +465,7 @@ void writeOrderReportPdf(const QString& path, const OrderReportData& data)
 
 void recordOrderPrint(db::Connection& c, const QString& orderCode)
 {
-    // The clock is read first and stored through the dialect's conversion,
-    // as every other print date is: both kinds store the same text form.
-    const QString now = db::value::toText(c.scalar(c.dialect().serverTimeSql()));
-    c.execute(QStringLiteral("UPDATE SalesOrder SET salDPrint = COALESCE(salDPrint, 0) + 1, salDPrintDate = %1 "
-                             "WHERE salID = ?")
-                  .arg(c.dialect().textToDateTime(QStringLiteral("?"))),
-              {now, orderCode});
+    SalesOrderStore(c, {}).recordPrint(orderCode, PrintCounter::OrderReport);
 }
 
 } // namespace kx::orders

@@ -227,4 +227,17 @@ void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& 
     });
 }
 
+void SalesOrderStore::recordPrint(const QString& orderCode, PrintCounter counter) const
+{
+    // The clock is read first and stored through the dialect's conversion,
+    // as every other print date is: both kinds store the same text form.
+    const bool waybill = counter == PrintCounter::Waybill;
+    const QString now = db::value::toText(connection_.scalar(connection_.dialect().serverTimeSql()));
+    connection_.execute(QStringLiteral("UPDATE SalesOrder SET %1 = COALESCE(%1, 0) + 1, %2 = %3 WHERE salID = ?")
+                            .arg(waybill ? QStringLiteral("salPrint") : QStringLiteral("salDPrint"),
+                                 waybill ? QStringLiteral("salPrintDate") : QStringLiteral("salDPrintDate"),
+                                 connection_.dialect().textToDateTime(QStringLiteral("?"))),
+                        {now, orderCode});
+}
+
 } // namespace kx::orders

@@ -48,6 +48,12 @@ struct RecipientValues {
     QString goodsSentTo;
 };
 
+// The two print counters of an order.
+enum class PrintCounter {
+    Waybill,     // salPrint, salPrintDate ("快递打印")
+    OrderReport, // salDPrint, salDPrintDate ("订单打印")
+};
+
 // The statements and save rules of the sales order window on a connection,
 // for a user's visibility. No window: the platform console and the tests
 // call them the same way. Every value is bound.
@@ -112,6 +118,10 @@ public:
     // The recipient panel's "保存": the customer's columns and the order's
     // "产品发往", in one transaction.
     void saveRecipient(const QString& customerCode, const QString& orderCode, const RecipientValues& values) const;
+
+    // After a finished print run: the counter of the order with this code
+    // + 1 (null counts 0), its date := the server's clock.
+    void recordPrint(const QString& orderCode, PrintCounter counter) const;
 
 private:
     QString listFrom() const;

@@ -306,6 +306,15 @@ void DataGrid::waitUntilLoaded()
         list_->waitUntilComplete();
 }
 
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 QVariant DataGrid::value(int row, const QString& field) const
 {
     return model_->fieldValue(row, field);

@@ -78,6 +78,9 @@ public:
     int currentRow() const; // -1 when empty
     // Makes `row` current and selected; -1 clears, other rows outside are ignored.
     void setCurrentRow(int row);
+    // The selected rows, top to bottom (the current row alone unless the
+    // grid allows several to be selected).
+    QList<int> selectedRows() const;
     // A value of the rows by column name, shown or not; null when absent.
     QVariant value(int row, const QString& field) const;
     // The key of the current row of a paged list.
