@@ -35,6 +35,9 @@ QFont textFont(const WaybillText& t)
     f.setPointSizeF(t.sizePt);
     f.setBold(t.bold);
     f.setItalic(t.italic);
+    // Without shaping each character keeps its own glyph, so a PDF of the
+    // waybill reads back (and searches) as the text that was printed.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -119,6 +122,8 @@ void paintWaybill(QPainter& painter, const WaybillTemplate& waybill, const Waybi
         painter.setFont(textFont(t));
         QTextOption option(t.alignment);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Not clipped: a text longer than its rectangle runs on below it, as
+        // a line missing from a waybill is worse than one over a box's edge.
         painter.drawText(mm(t.rectMm.translated(offset)), text, option);
     }
     painter.restore();

@@ -309,10 +309,11 @@ WaybillTemplate parseWaybillTemplate(const QByteArray& xml, const QString& fileN
             QStringLiteral("快递模板文件 %1 已损坏或不是快递模板: %2").arg(fileNameForMessages, d.detail));
     }
     if (reader.version() > WaybillTemplate::Version)
-        throw WaybillTemplateError(QStringLiteral("快递模板文件 %1 是更新的版本 %2 的格式,本程序只能读取版本 %3")
-                                       .arg(fileNameForMessages)
-                                       .arg(reader.version())
-                                       .arg(WaybillTemplate::Version));
+        throw WaybillTemplateError(
+            QStringLiteral("快递模板文件 %1 是更新的版本 %2 的格式,本程序只能读取版本 %3")
+                .arg(fileNameForMessages)
+                .arg(reader.version())
+                .arg(WaybillTemplate::Version));
     return t;
 }
 

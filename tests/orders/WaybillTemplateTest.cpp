@@ -11,12 +11,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +341,335 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaybillFillTest, ::testing::ValuesIn(FillCases),
 TEST(WaybillFillTest, WithoutVariablesTheTextStays)
 {
     EXPECT_EQ(fillWaybillText(QStringLiteral("[S01] x"), WaybillVariables()), QStringLiteral("[S01] x"));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- paper
+
+// A word as pdftotext places it, in points from the page's top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+struct Page {
+    QSizeF sizePt;
+    QList<Word> words;
+
+    QList<Word> find(const QString& text) const
+    {
+        QList<Word> found;
+        for (const Word& w : words)
+            if (w.text == text)
+                found << w;
+        return found;
+    }
+    QRectF box(const QString& text) const
+    {
+        const QList<Word> found = find(text);
+        EXPECT_EQ(found.size(), 1) << text.toStdString();
+        return found.isEmpty() ? QRectF() : found.first().box;
+    }
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Pdf {
+public:
+    enum Device { Writer, Printer };
+
+    Pdf(const QList<WaybillTemplate>& waybills, const QList<WaybillVariables>& variables, WaybillOutput output,
+        Device device = Writer)
+        : path_(dir_.file(QStringLiteral("waybill.pdf")))
+    {
+        if (device == Writer) {
+            QPdfWriter pdf(path_);
+            paintWaybills(pdf, waybills, variables, output);
+        } else {
+            // The print dialog's printer, with its default margins.
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path_);
+            paintWaybills(printer, waybills, variables, output);
+        }
+    }
+    Pdf(const WaybillTemplate& waybill, WaybillOutput output, const WaybillVariables& variables = {})
+        : Pdf(QList<WaybillTemplate>{waybill}, {variables}, output)
+    {
+    }
+
+    QString text() const
+    {
+        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path_, QStringLiteral("-")});
+    }
+    QString fonts() const { return run(QStringLiteral("pdffonts"), {path_}); }
+
+    // The pictures on the pages: "page num type width height ..." per line.
+    QStringList images() const
+    {
+        QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path_})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.mid(2); // the column titles and their rule
+    }
+
+    QList<Page> pages() const
+    {
+        const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path_, QStringLiteral("-")});
+        static const QRegularExpression tag(QStringLiteral(
+            R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        QList<Page> pages;
+        for (auto it = tag.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!m.captured(1).isEmpty()) {
+                pages << Page{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}};
+            } else if (!pages.isEmpty()) {
+                const QPointF topLeft(m.captured(3).toDouble(), m.captured(4).toDouble());
+                const QPointF bottomRight(m.captured(5).toDouble(), m.captured(6).toDouble());
+                pages.last().words << Word{m.captured(7), QRectF(topLeft, bottomRight)};
+            }
+        }
+        return pages;
+    }
+
+private:
+    kx::test::TempDir dir_;
+    QString path_;
+};
+
+WaybillVariables orderVariables()
+{
+    return [](const QString& name, bool& known) {
+        static const QHash<QString, QString> values = {
+            {QStringLiteral("S01"), u("张三丰")},          {QStringLiteral("S02"), QStringLiteral("13800001111")},
+            {QStringLiteral("S05"), u("杭州")},            {QStringLiteral("S10"), QString()},
+            {QStringLiteral("F01"), QStringLiteral("SENDERNAME")}, {QStringLiteral("FA"), QStringLiteral("SO-4711")}};
+        known = values.contains(name);
+        return values.value(name);
+    };
+}
+
+// A carrier's form: the scan and texts at several places and alignments.
+WaybillTemplate orderForm()
+{
+    WaybillTemplate w;
+    w.pictures << background(w.widthMm, w.heightMm);
+    w.texts << text(QStringLiteral("Memo1"), QRectF(20, 15, 90, 10), u("收件 [S01] [S10]"));
+    w.texts << text(QStringLiteral("Memo2"), QRectF(20, 30, 90, 10), QStringLiteral("TEL [S02] [XYZ]"),
+                    Qt::AlignRight | Qt::AlignTop);
+    w.texts << text(QStringLiteral("Memo3"), QRectF(120, 40, 80, 20), u("[S05] CENTRED"),
+                    Qt::AlignHCenter | Qt::AlignVCenter);
+    w.texts << text(QStringLiteral("Memo4"), QRectF(120, 90, 80, 20), QStringLiteral("FROM [F01]"),
+                    Qt::AlignLeft | Qt::AlignBottom);
+    w.texts << text(QStringLiteral("Memo5"), QRectF(5, 100, 30, 20), QStringLiteral("ORDER [FA]"));
+    return w;
+}
+
+TEST(WaybillPaperTest, PreviewShowsTheScanBehindTheTextsPrintTheTextsOnly)
+{
+    const WaybillTemplate form = orderForm();
+    for (const WaybillOutput output : {WaybillOutput::Preview, WaybillOutput::Print}) {
+        SCOPED_TRACE(output == WaybillOutput::Preview ? "preview" : "print");
+        const Pdf pdf(form, output, orderVariables());
+        const QString text = pdf.text();
+        for (const char* shown :
+             {"收件 张三丰", "TEL 13800001111 [XYZ]", "杭州 CENTRED", "FROM SENDERNAME", "ORDER SO-4711"})
+            EXPECT_TRUE(text.contains(u(shown))) << shown << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("[S"))) << text.toStdString();
+        const QStringList images = pdf.images();
+        if (output == WaybillOutput::Preview) {
+            ASSERT_EQ(images.size(), 1) << images.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(images.first().contains(QRegularExpression(QStringLiteral("\\b230\\s+127\\b"))))
+                << images.first().toStdString();
+        } else {
+            EXPECT_TRUE(images.isEmpty()) << images.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// pdftotext boxes a word from its font's ascent to its descent: the box of
+// a line is where the text was laid out, to rounding.
+constexpr double ToleranceMm = 0.1;
+
+void expectNear(double pt, double mm, const char* what)
+{
+    EXPECT_NEAR(pt / PtPerMm, mm, ToleranceMm) << what;
+}
+
+TEST(WaybillPaperTest, TextsAreAlignedAndWrappedInTheirRectangles)
+{
+    WaybillTemplate w = orderForm();
+    // Too long for one line of its 30 mm: wrapped at the blanks, and a word
+    // wider than the rectangle is broken rather than run over its edge.
+    w.texts << text(QStringLiteral("Memo6"), QRectF(40, 60, 30, 40),
+                    QStringLiteral("alpha beta gamma delta epsilon zeta eta theta WWWWWWWWWWWWWWWWWWWW"));
+    const QList<Page> pages = Pdf(w, WaybillOutput::Preview, orderVariables()).pages();
+    ASSERT_EQ(pages.size(), 1);
+    const Page& page = pages.first();
+
+    const QRectF left = page.box(u("收件"));
+    expectNear(left.left(), 20, "left: x");
+    expectNear(left.top(), 15, "top: y");
+    const QRectF right = page.box(QStringLiteral("[XYZ]"));
+    expectNear(right.right(), 110, "right: x");
+    expectNear(right.top(), 30, "right: y");
+    const QRectF centredStart = page.box(u("杭州"));
+    const QRectF centredEnd = page.box(QStringLiteral("CENTRED"));
+    expectNear((centredStart.left() + centredEnd.right()) / 2, 160, "centre: x");
+    expectNear((centredEnd.top() + centredEnd.bottom()) / 2, 50, "centre: y");
+    const QRectF bottom = page.box(QStringLiteral("SENDERNAME"));
+    expectNear(bottom.bottom(), 110, "bottom: y");
+    expectNear(page.box(QStringLiteral("FROM")).left(), 120, "bottom: x");
+
+    QSet<int> lines;
+    QString wrapped;
+    for (const Word& word : page.words) {
+        if (word.box.left() < 40 * PtPerMm - 0.5 || word.box.top() < 60 * PtPerMm - 0.5
+            || word.box.top() > 100 * PtPerMm)
+            continue;
+        EXPECT_LE(word.box.right(), 70 * PtPerMm + 0.5) << word.text.toStdString();
+        EXPECT_LE(word.box.bottom(), 100 * PtPerMm + 0.5) << word.text.toStdString();
+        lines.insert(qRound(word.box.top()));
+        wrapped += word.text;
+    }
+    EXPECT_GE(lines.size(), 4);
+    EXPECT_EQ(wrapped, QStringLiteral("alphabetagammadeltaepsilonzetaetathetaWWWWWWWWWWWWWWWWWWWW"));
+}
+
+TEST(WaybillPaperTest, PrintOffsetMovesEveryTextOnlyWhenPrinting)
+{
+    WaybillTemplate w = orderForm();
+    const auto boxes = [&](WaybillOutput output) {
+        const QList<Page> pages = Pdf(w, output, orderVariables()).pages();
+        EXPECT_EQ(pages.size(), 1);
+        return pages.value(0);
+    };
+    const Page printed = boxes(WaybillOutput::Print);
+    const Page previewed = boxes(WaybillOutput::Preview);
+    w.printOffsetMm = QPointF(2, -1);
+    const Page shifted = boxes(WaybillOutput::Print);
+    const Page shiftedPreview = boxes(WaybillOutput::Preview);
+
+    ASSERT_EQ(shifted.words.size(), printed.words.size());
+    ASSERT_GE(printed.words.size(), 10);
+    for (qsizetype i = 0; i < printed.words.size(); ++i) {
+        const Word& before = printed.words[i];
+        const Word& after = shifted.words[i];
+        SCOPED_TRACE(before.text.toStdString());
+        EXPECT_EQ(after.text, before.text);
+        EXPECT_NEAR(after.box.left() - before.box.left(), 2 * PtPerMm, 0.01);
+        EXPECT_NEAR(after.box.top() - before.box.top(), -1 * PtPerMm, 0.01);
+        EXPECT_NEAR(after.box.width(), before.box.width(), 0.01);
+    }
+    // The page stays the template's size.
+    EXPECT_EQ(shifted.sizePt, printed.sizePt);
+    ASSERT_EQ(shiftedPreview.words.size(), previewed.words.size());
+    for (qsizetype i = 0; i < previewed.words.size(); ++i) {
+        EXPECT_EQ(shiftedPreview.words[i].text, previewed.words[i].text);
+        EXPECT_NEAR(shiftedPreview.words[i].box.left(), previewed.words[i].box.left(), 0.01);
+        EXPECT_NEAR(shiftedPreview.words[i].box.top(), previewed.words[i].box.top(), 0.01);
+    }
+}
+
+TEST(WaybillPaperTest, BatchPrintsOnePagePerTemplateSizedToIt)
+{
+    const QSizeF sizes[] = {{230, 127}, {100, 150}, {180, 100.5}};
+    QList<WaybillTemplate> waybills;
+    QList<WaybillVariables> variables;
+    for (int i = 0; i < 3; ++i) {
+        WaybillTemplate w;
+        w.widthMm = sizes[i].width();
+        w.heightMm = sizes[i].height();
+        w.texts << text(QStringLiteral("Memo1"), QRectF(10, 10, 60, 10), QStringLiteral("[FA]"));
+        waybills << w;
+        variables << [i](const QString& name, bool& known) {
+            known = name == QLatin1String("FA");
+            return QStringLiteral("ORDER%1").arg(i + 1);
+        };
+    }
+    for (const Pdf::Device device : {Pdf::Writer, Pdf::Printer}) {
+        SCOPED_TRACE(device == Pdf::Writer ? "QPdfWriter" : "QPrinter");
+        const QList<Page> pages = Pdf(waybills, variables, WaybillOutput::Print, device).pages();
+        ASSERT_EQ(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            // Qt keeps page sizes in whole points.
+            EXPECT_NEAR(pages[i].sizePt.width(), sizes[i].width() * PtPerMm, 0.5);
+            EXPECT_NEAR(pages[i].sizePt.height(), sizes[i].height() * PtPerMm, 0.5);
+            ASSERT_EQ(pages[i].words.size(), 1);
+            EXPECT_EQ(pages[i].words.first().text, QStringLiteral("ORDER%1").arg(i + 1));
+            expectNear(pages[i].words.first().box.left(), 10, "x");
+            expectNear(pages[i].words.first().box.top(), 10, "y");
+        }
+    }
+}
+
+TEST(WaybillPaperTest, NamedFontsAreUsedAndChineseFallsBackToNotoSansCjk)
+{
+    WaybillTemplate w;
+    w.texts << text(QStringLiteral("Memo1"), QRectF(10, 10, 100, 10), QStringLiteral("plain"));
+    w.texts.last().fontFamily = QStringLiteral("DejaVu Sans");
+    w.texts << text(QStringLiteral("Memo2"), QRectF(10, 30, 100, 10), QStringLiteral("heavy"));
+    w.texts.last().fontFamily = QStringLiteral("DejaVu Serif");
+    w.texts.last().bold = true;
+    w.texts << text(QStringLiteral("Memo3"), QRectF(10, 50, 100, 10), u("顺丰速运"));
+    w.texts.last().fontFamily = QStringLiteral("No Such Family On Any Machine");
+    const Pdf pdf(w, WaybillOutput::Print);
+    const QString fonts = pdf.fonts();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSerif-Bold"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSansCJK"))) << fonts.toStdString();
+    EXPECT_TRUE(pdf.text().contains(u("顺丰速运")));
+}
+
+// On an image the millimetres follow its own resolution: the scan covers
+// the same part of the paper at 100 and at 300 dots per inch.
+TEST(WaybillPaperTest, ImageDeviceMapsMillimetresWithItsResolution)
+{
+    WaybillTemplate w;
+    w.widthMm = 60;
+    w.heightMm = 40;
+    WaybillPicture scan;
+    scan.name = QStringLiteral("Picture1");
+    scan.rectMm = QRectF(10, 10, 20, 20);
+    scan.data = pngBytes(5, 5, Qt::red);
+    scan.format = QStringLiteral("png");
+    w.pictures << scan;
+    for (const int dpi : {100, 300}) {
+        for (const WaybillOutput output : {WaybillOutput::Preview, WaybillOutput::Print}) {
+            SCOPED_TRACE(dpi);
+            const double perMm = dpi / 25.4;
+            QImage image(qRound(60 * perMm), qRound(40 * perMm), QImage::Format_RGB32);
+            image.setDotsPerMeterX(qRound(dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(dpi / 0.0254));
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            paintWaybill(painter, w, {}, output);
+            painter.end();
+            const auto at = [&](double xMm, double yMm) {
+                return image.pixelColor(qRound(xMm * perMm), qRound(yMm * perMm));
+            };
+            const QColor inside = output == WaybillOutput::Preview ? QColor(Qt::red) : QColor(Qt::white);
+            EXPECT_EQ(at(11, 11), inside);
+            EXPECT_EQ(at(29, 29), inside);
+            EXPECT_EQ(at(9, 20), QColor(Qt::white));
+            EXPECT_EQ(at(31, 20), QColor(Qt::white));
+            EXPECT_EQ(at(20, 31), QColor(Qt::white));
+        }
+    }
 }
 
 } // namespace
