@@ -85,6 +85,11 @@ WaybillTemplate parseWaybillTemplate(const QByteArray& xml, const QString& fileN
 QByteArray serializeWaybillTemplate(const WaybillTemplate& waybill);
 void writeWaybillTemplate(const QString& path, const WaybillTemplate& waybill); // atomic; raises on failure
 
+// A background picture read from an image file (PNG, JPEG, BMP, GIF, ICO,
+// ...): its bytes as they are, the format found from its content. Raises
+// WaybillTemplateError for a file that cannot be read or is no picture.
+WaybillPicture loadWaybillPicture(const QString& imagePath, const QRectF& rectMm = {});
+
 // The empty template the database holds as 空.fr3: a 230 × 127 mm page.
 WaybillTemplate blankWaybill();
 
