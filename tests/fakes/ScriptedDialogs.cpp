@@ -90,19 +90,19 @@ bool ScriptedDialogs::yesNo(const QString& caption, const QString& text)
     return nextAnswer({Kind::YesNo, caption, text});
 }
 
-QString ScriptedDialogs::openFile(const QString& title, const QString& filter, const QString&)
+QString ScriptedDialogs::openFile(const QString& title, const QString& filter, const QString& directory)
 {
-    return nextFile({Kind::OpenFile, title, filter});
+    return nextFile({Kind::OpenFile, title, filter, directory});
 }
 
-QString ScriptedDialogs::saveFile(const QString& title, const QString& filter, const QString&, bool)
+QString ScriptedDialogs::saveFile(const QString& title, const QString& filter, const QString& directory, bool)
 {
-    return nextFile({Kind::SaveFile, title, filter});
+    return nextFile({Kind::SaveFile, title, filter, directory});
 }
 
-QString ScriptedDialogs::choosePicture(const QString& title, const QString&)
+QString ScriptedDialogs::choosePicture(const QString& title, const QString& directory)
 {
-    return nextFile({Kind::ChoosePicture, title, QString()});
+    return nextFile({Kind::ChoosePicture, title, QString(), directory});
 }
 
 std::unique_ptr<Progress> ScriptedDialogs::progress(const QString& caption, const QString& text, qint64 maximum)

@@ -23,6 +23,7 @@ public:
         Kind kind;
         QString caption; // the title for file dialogs
         QString text;    // the filter for file dialogs
+        QString directory = {}; // where a file dialog starts
     };
 
     // Queue answers: true = OK / Yes. File names: empty = cancelled.
