@@ -415,7 +415,11 @@ TEST_F(WaybillDesignerTest, FailedOrCancelledSaveKeepsTheChanges)
     EXPECT_EQ(form_->path(), blankPath());
     EXPECT_TRUE(form_->isModified());
 
-    const QString unwritable = dir_.file(QStringLiteral("没有的目录/中通.fr3"));
+    // A folder that cannot be made: a file stands where it would be.
+    QFile blocker(dir_.file(QStringLiteral("文件")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir_.file(QStringLiteral("文件/中通.fr3"));
     dialogs_->answerFile(unwritable);
     trigger("SaveAsAction");
     EXPECT_EQ(dialogs_->last().kind, Kind::Error);
