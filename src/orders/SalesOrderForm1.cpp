@@ -119,6 +119,7 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
     connectControls();
     setUpQueries();
     setUpWaybillPanels();
+    setUpWaybillPrinting();
 
     levels_.setLevel(Level::Order, {ui->orderPanel,
                                     {ui->orderModify, ui->orderAdd, ui->orderDelete, ui->orderExport},
@@ -298,6 +299,7 @@ void TSalesOrderForm1::showEvent(QShowEvent* event)
 void TSalesOrderForm1::FormShow()
 {
     applyRights();
+    showDesignHint();
     fillDropDowns();
     // The split is known once the window has its size.
     showPrintingArea(ui->showPrintCheck->isChecked());

@@ -3,6 +3,7 @@
 #include "db/ResultSet.h"
 #include "orders/EditLevels.h"
 #include "orders/OrderReport.h"
+#include "orders/WaybillTemplate.h"
 #include "orders/SalesOrderConditions.h"
 #include "orders/SalesOrderStore.h"
 
@@ -70,6 +71,11 @@ public:
     void HeaderSaveClick();
     void HeaderCancelClick();
     void PrintOrderClick();
+    void DesignWaybillClick();
+    void PreviewWaybillClick();
+    void PrintWaybillClick();
+    // Prints the waybills of the orders selected in the list in one job.
+    void BatchPrintClick();
     void RecipientModifyClick();
     void RecipientSaveClick();
     void RecipientCancelClick();
@@ -98,6 +104,14 @@ private:
     void setUpGrids();
     void setUpQueries();
     void setUpWaybillPanels();
+    void setUpWaybillPrinting();
+    void showDesignHint();
+    // The current carrier's template file.
+    QString waybillPath() const;
+    WaybillVariables panelVariables() const;
+    // After a finished print run: each order's waybill counter, then the
+    // list is read again on the same order.
+    void countWaybillPrints(const QStringList& orderCodes);
     enum class Panel { Recipient, Sender };
     void setPanelEditing(Panel panel, bool editing);
     QList<std::pair<QString, QLineEdit*>> senderKeys() const;        // settings key -> box
