@@ -8,7 +8,6 @@
 #include "ui_SalesOrderForm1.h"
 
 #include "data/AttachmentStore.h"
-#include "data/DataModule1.h"
 #include "data/Session.h"
 #include "orders/WaybillDesignerForm1.h"
 #include "orders/WaybillTemplate.h"
@@ -198,10 +197,9 @@ void TSalesOrderForm1::DesignWaybillClick()
             return;
         }
     }
-    const std::optional<qint64> id = currentOrderId();
-    if (session().isEmbedded() && DataModule1)
-        DataModule1->ReConnect();
-    reloadOrders(id);
+    // The embedded file needs no reconnecting here (its writes are visible
+    // at once); the connection the window's lists hold stays.
+    reloadOrders(currentOrderId());
     TWaybillDesignerForm1 designer(waybill, reportDir() + QStringLiteral("/空.fr3"), reportDir(), this);
     ui::openModal(designer);
 }
