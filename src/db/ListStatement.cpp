@@ -80,6 +80,15 @@ BoundSql ListSql::keys() const
 
 BoundSql ListSql::firstRows(int rows) const
 {
+    if (s_.sortColumn.isEmpty() && !s_.where.trimmed().isEmpty()) {
+        // A condition that an index answers out of key order (a date range)
+        // would otherwise sort every matching row with all its columns: the
+        // first keys are found narrow, then only their rows are read.
+        const BoundSql first = keys();
+        return {QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)%4")
+                    .arg(derived(false), column(s_.key), dialect_.limit(first.sql, rows), orderBy()),
+                first.params};
+    }
     return {dialect_.limit(QStringLiteral("SELECT * FROM %1%2").arg(derived(), orderBy()), rows), s_.params};
 }
 
