@@ -8,7 +8,7 @@
 // first, as the program's start does. Each iteration is one key stroke;
 // "entries" is how many the list holds.
 
-#include "data/DatabaseSetup.h"
+#include "bench/BenchDatabase.h"
 #include "orders/ChooserLookup.h"
 
 #include <QCoreApplication>
@@ -24,37 +24,12 @@ using namespace kx;
 
 namespace {
 
-std::optional<db::ConnectionParams> benchDatabase(db::Kind kind)
-{
-    db::ConnectionParams p;
-    p.kind = kind;
-    if (kind == db::Kind::Embedded) {
-        p.file = qEnvironmentVariable("KX_BENCH_EMBEDDED");
-        p.password = qEnvironmentVariable("KX_BENCH_KEY");
-        if (p.file.isEmpty())
-            return std::nullopt;
-    } else {
-        p.database = qEnvironmentVariable("KX_BENCH_SERVER_DB");
-        p.fromEnvironment = true;
-        if (p.database.isEmpty())
-            return std::nullopt;
-    }
-    return p;
-}
-
 db::Connection* connection(db::Kind kind, benchmark::State& state)
 {
-    static std::map<db::Kind, std::unique_ptr<db::Connection>> open;
-    if (auto it = open.find(kind); it != open.end())
-        return it->second.get();
-    const std::optional<db::ConnectionParams> params = benchDatabase(kind);
-    if (!params) {
-        state.SkipWithError("no bench database of this kind (see the top of ChooserBench.cpp)");
-        return nullptr;
-    }
-    auto c = db::openConnection(*params);
-    db::addMissingIndexes(*c);
-    return open.emplace(kind, std::move(c)).first->second.get();
+    db::Connection* c = bench::benchConnection(kind);
+    if (!c)
+        state.SkipWithError("no bench database of this kind (see bench/BenchDatabase.h)");
+    return c;
 }
 
 // A short name from the middle of the table, as a user would type it.

@@ -11,6 +11,7 @@
 // resident memory so far. The paged steps run first, so their peak is
 // theirs alone.
 
+#include "bench/BenchDatabase.h"
 #include "data/ConnectionHolder.h"
 #include "data/Session.h"
 #include "db/Connection.h"
@@ -59,40 +60,10 @@ private:
     }
 };
 
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-std::optional<db::ConnectionParams> benchDatabase(db::Kind kind)
-{
-    db::ConnectionParams p;
-    p.kind = kind;
-    if (kind == db::Kind::Embedded) {
-        p.file = qEnvironmentVariable("KX_BENCH_EMBEDDED");
-        p.password = qEnvironmentVariable("KX_BENCH_KEY");
-        if (p.file.isEmpty())
-            return std::nullopt;
-    } else {
-        p.database = qEnvironmentVariable("KX_BENCH_SERVER_DB");
-        p.fromEnvironment = true;
-        if (p.database.isEmpty())
-            return std::nullopt;
-    }
-    return p;
-}
-
 // The program's connection and an admin session on the bench database.
 bool connect(db::Kind kind, benchmark::State& state)
 {
-    const std::optional<db::ConnectionParams> params = benchDatabase(kind);
+    const std::optional<db::ConnectionParams> params = bench::benchDatabase(kind);
     if (!params) {
         state.SkipWithError("no bench database of this kind (see the top of ListBench.cpp)");
         return false;
@@ -157,7 +128,7 @@ void report(benchmark::State& state, double firstMs, double completeMs, double b
     state.SetIterationTime(firstMs / 1000.0);
     state.counters["complete_ms"] = completeMs;
     state.counters["longest_block_ms"] = blockMs;
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = bench::peakMegabytes();
 }
 
 void BM_Paged(benchmark::State& state, db::Kind kind, Step step)

@@ -10,7 +10,7 @@
 // the row count and the footer's totals were in as well, "rows" how many
 // the list holds, "peak_MB" the process's peak resident memory so far.
 
-#include "data/DatabaseSetup.h"
+#include "bench/BenchDatabase.h"
 #include "db/PagedList.h"
 #include "orders/SalesOrderConditions.h"
 
@@ -29,49 +29,12 @@ using namespace kx;
 
 namespace {
 
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-std::optional<db::ConnectionParams> benchDatabase(db::Kind kind)
-{
-    db::ConnectionParams p;
-    p.kind = kind;
-    if (kind == db::Kind::Embedded) {
-        p.file = qEnvironmentVariable("KX_BENCH_EMBEDDED");
-        p.password = qEnvironmentVariable("KX_BENCH_KEY");
-        if (p.file.isEmpty())
-            return std::nullopt;
-    } else {
-        p.database = qEnvironmentVariable("KX_BENCH_SERVER_DB");
-        p.fromEnvironment = true;
-        if (p.database.isEmpty())
-            return std::nullopt;
-    }
-    return p;
-}
-
 db::Connection* connection(db::Kind kind, benchmark::State& state)
 {
-    static std::map<db::Kind, std::unique_ptr<db::Connection>> open;
-    if (auto it = open.find(kind); it != open.end())
-        return it->second.get();
-    const std::optional<db::ConnectionParams> params = benchDatabase(kind);
-    if (!params) {
-        state.SkipWithError("no bench database of this kind (see the top of OrderListBench.cpp)");
-        return nullptr;
-    }
-    auto c = db::openConnection(*params);
-    db::addMissingIndexes(*c);
-    return open.emplace(kind, std::move(c)).first->second.get();
+    db::Connection* c = bench::benchConnection(kind);
+    if (!c)
+        state.SkipWithError("no bench database of this kind (see bench/BenchDatabase.h)");
+    return c;
 }
 
 // Two letters of the short name of a customer from the middle of the file,
@@ -124,7 +87,7 @@ void BM_OrderList(benchmark::State& state, db::Kind kind, Step step)
         state.SetIterationTime(first / 1000.0);
         state.counters["complete_ms"] = complete;
         state.counters["rows"] = list.rowCount();
-        state.counters["peak_MB"] = peakMegabytes();
+        state.counters["peak_MB"] = bench::peakMegabytes();
     }
 }
 

@@ -108,6 +108,10 @@ private:
     void showDesignHint();
     // The current carrier's template file.
     QString waybillPath() const;
+    // The current carrier's template, read; none (after saying why) without
+    // an order, without the file (`missingEnd` ends that message) or for a
+    // file that cannot be read.
+    std::optional<WaybillTemplate> currentWaybill(const QString& missingEnd);
     WaybillVariables panelVariables() const;
     // After a finished print run: each order's waybill counter, then the
     // list is read again on the same order.

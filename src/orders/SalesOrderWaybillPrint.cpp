@@ -74,26 +74,32 @@ void TSalesOrderForm1::countWaybillPrints(const QStringList& orderCodes)
     reloadOrders(id);
 }
 
-void TSalesOrderForm1::PrintWaybillClick()
+std::optional<WaybillTemplate> TSalesOrderForm1::currentWaybill(const QString& missingEnd)
 {
     if (ui->orderCodeBox->text().isEmpty()) {
         info(QStringLiteral("订单不存在!"));
-        return;
+        return std::nullopt;
     }
     const QString path = waybillPath();
     if (!QFileInfo::exists(path)) {
-        info(QStringLiteral("没找到\"") + path + QStringLiteral("\"文件,请先设计"));
-        return;
+        info(QStringLiteral("没找到\"") + path + QStringLiteral("\"文件,请先设计") + missingEnd);
+        return std::nullopt;
     }
-    WaybillTemplate waybill;
     try {
-        waybill = readWaybillTemplate(path);
+        return readWaybillTemplate(path);
     } catch (const WaybillTemplateError& e) {
         info(e.message());
-        return;
+        return std::nullopt;
     }
+}
+
+void TSalesOrderForm1::PrintWaybillClick()
+{
+    const std::optional<WaybillTemplate> waybill = currentWaybill({});
+    if (!waybill)
+        return;
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, waybill);
+    setUpPrinter(printer, *waybill);
     QPrintDialog dialog(&printer, this);
     // A cancelled print dialog changes nothing.
     if (ui::openModal(dialog) != QDialog::Accepted)
@@ -103,38 +109,25 @@ void TSalesOrderForm1::PrintWaybillClick()
         info(QStringLiteral("无法打印到所选的打印机!"));
         return;
     }
-    paintWaybill(painter, waybill, panelVariables(), WaybillOutput::Print);
+    paintWaybill(painter, *waybill, panelVariables(), WaybillOutput::Print);
     painter.end();
     countWaybillPrints({ui->orderCodeBox->text()});
 }
 
 void TSalesOrderForm1::PreviewWaybillClick()
 {
-    if (ui->orderCodeBox->text().isEmpty()) {
-        info(QStringLiteral("订单不存在!"));
+    const std::optional<WaybillTemplate> waybill = currentWaybill(QStringLiteral("!"));
+    if (!waybill)
         return;
-    }
-    const QString path = waybillPath();
-    if (!QFileInfo::exists(path)) {
-        info(QStringLiteral("没找到\"") + path + QStringLiteral("\"文件,请先设计!"));
-        return;
-    }
-    WaybillTemplate waybill;
-    try {
-        waybill = readWaybillTemplate(path);
-    } catch (const WaybillTemplateError& e) {
-        info(e.message());
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, waybill);
+    setUpPrinter(printer, *waybill);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("预览快递"));
     preview.resize(std::max(width() * 9 / 10, 900), std::max(height() * 9 / 10, 700));
     const WaybillVariables variables = panelVariables();
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&waybill, &variables](QPrinter* target) {
         QPainter painter(target);
-        paintWaybill(painter, waybill, variables, WaybillOutput::Preview);
+        paintWaybill(painter, *waybill, variables, WaybillOutput::Preview);
     });
     // The preview closes accepted once it printed: one print run counted.
     if (ui::openModal(preview) == QDialog::Accepted)
