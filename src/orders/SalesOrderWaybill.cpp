@@ -50,7 +50,10 @@ void TSalesOrderForm1::setUpWaybillPanels()
     ui->piecesBox->setText(QStringLiteral("1"));
     ui::setPanelColour(ui->contentsPanel, ui::fromWindowsColour(session().editColour));
     for (QWidget* panel : {ui->recipientPanel, ui->senderPanel}) {
-        ui::setReadableWhenDisabled(panel);
+        // The boxes stay readable while read-only; the bar's buttons show
+        // that they cannot be pressed.
+        for (QLineEdit* box : panel->findChildren<QLineEdit*>())
+            ui::setReadableWhenDisabled(box);
         ui::setPanelColour(panel, ui::idleColour());
     }
     readSender();
