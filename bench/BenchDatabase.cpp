@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <benchmark/benchmark.h>
+
 #include <map>
 #include <memory>
 
@@ -40,6 +42,14 @@ db::Connection* benchConnection(db::Kind kind)
     // program's start does.
     db::addMissingIndexes(*c);
     return open.emplace(kind, std::move(c)).first->second.get();
+}
+
+db::Connection* benchConnection(db::Kind kind, benchmark::State& state)
+{
+    db::Connection* c = benchConnection(kind);
+    if (!c)
+        state.SkipWithError("no bench database of this kind (see bench/BenchDatabase.h)");
+    return c;
 }
 
 double peakMegabytes()

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace benchmark {
+class State;
+}
+
 namespace kx::bench {
 
 // The settings of the database of a kind; none when the environment names none.
@@ -17,6 +21,8 @@ std::optional<db::ConnectionParams> benchDatabase(db::Kind kind);
 // One open connection per kind for the whole run, with the indexes the
 // program adds at start; null when the environment names no database.
 db::Connection* benchConnection(db::Kind kind);
+// The same for a benchmark, which is skipped with a message when there is none.
+db::Connection* benchConnection(db::Kind kind, benchmark::State& state);
 
 // The process's peak resident memory (VmHWM) in megabytes.
 double peakMegabytes();

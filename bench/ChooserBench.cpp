@@ -24,13 +24,6 @@ using namespace kx;
 
 namespace {
 
-db::Connection* connection(db::Kind kind, benchmark::State& state)
-{
-    db::Connection* c = bench::benchConnection(kind);
-    if (!c)
-        state.SkipWithError("no bench database of this kind (see bench/BenchDatabase.h)");
-    return c;
-}
 
 // A short name from the middle of the table, as a user would type it.
 QString typedName(db::Connection& c)
@@ -62,7 +55,7 @@ enum Step { Typed1 = 1, Typed2, Typed3, Typed4, NoMatch, Empty, JustAboveTheBoun
 
 void BM_CustomerChooser(benchmark::State& state, db::Kind kind, Step step)
 {
-    db::Connection* c = connection(kind, state);
+    db::Connection* c = bench::benchConnection(kind, state);
     if (!c)
         return;
     QString typed;

@@ -29,13 +29,6 @@ using namespace kx;
 
 namespace {
 
-db::Connection* connection(db::Kind kind, benchmark::State& state)
-{
-    db::Connection* c = bench::benchConnection(kind);
-    if (!c)
-        state.SkipWithError("no bench database of this kind (see bench/BenchDatabase.h)");
-    return c;
-}
 
 // Two letters of the short name of a customer from the middle of the file,
 // as a user would type them.
@@ -52,7 +45,7 @@ enum class Step { Open, ThisMonth, ShortName, All };
 
 void BM_OrderList(benchmark::State& state, db::Kind kind, Step step)
 {
-    db::Connection* c = connection(kind, state);
+    db::Connection* c = bench::benchConnection(kind, state);
     if (!c)
         return;
     // The generated orders hang under the reserved staff record, which the
