@@ -300,8 +300,9 @@ TEST(ListSqlTest, RefusesNamesThatAreNotPlainColumns)
         EXPECT_THROW(ListSql(Dialect::forKind(Kind::Embedded), s), DbError);
         s.key = QStringLiteral("ID");
         s.sortColumn = QString::fromLatin1(name);
-        if (*name)
+        if (*name) {
             EXPECT_THROW(ListSql(Dialect::forKind(Kind::Embedded), s), DbError);
+        }
     }
 }
 
