@@ -160,14 +160,40 @@ double secondsOf(const std::function<void()>& work)
 
 enum class Start { Stale = 0, Edited = 1 };
 
-// Brings the shop into the state a receipts run starts from; `round`
-// varies which orders are edited, so each run finds edits of its own.
+// The stale totals of every order of `t`, a null among them.
+void staleTotals(db::Connection& c, const orders::OrderTotalsTables& t)
+{
+    c.execute(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = NULL, %4 = ?")
+                  .arg(QLatin1String(t.orders), QLatin1String(t.due), QLatin1String(t.paid),
+                       QLatin1String(t.outstanding)),
+              {-1, -1});
+}
+
+// Half a percent of the orders of `t` get a payment, another half a line of
+// a product named in `productColumn`; `round` varies which orders, so each
+// run finds edits of its own.
+void editOrders(db::Connection& c, const orders::OrderTotalsTables& t, const char* productColumn, int round)
+{
+    db::Transaction tx(c);
+    const int slot = round % 100;
+    c.execute(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %4, ? FROM %5 WHERE ID % 200 = ?")
+                  .arg(QLatin1String(t.payments), QLatin1String(t.paymentOrder), QLatin1String(t.money),
+                       QLatin1String(t.code), QLatin1String(t.orders)),
+              {12.5, slot});
+    c.execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) SELECT %6, ?, ?, ? FROM %7 WHERE ID % 200 = ?")
+                  .arg(QLatin1String(t.lines), QLatin1String(t.lineOrder), QLatin1String(productColumn),
+                       QLatin1String(t.quantity), QLatin1String(t.price), QLatin1String(t.code),
+                       QLatin1String(t.orders)),
+              {QStringLiteral("P"), 2, 7.35, slot + 100});
+    tx.commit();
+}
+
+// Brings the shop into the state a run starts from.
 void prepareReceipts(db::Connection& c, Start start, int round)
 {
     if (start == Start::Stale) {
         db::Transaction tx(c);
-        c.execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = ?, salYiShou = NULL, salShangQian = ?"),
-                  {-1, -1});
+        staleTotals(c, orders::SalesTotals);
         c.execute(QStringLiteral("UPDATE SalesOrderDetails SET sodCostsApportionmentWL = ?, "
                                  "sodCostsApportionmentQT = NULL, sodCostsApportionmentYSK = ?"),
                   {-1, -1});
@@ -176,37 +202,17 @@ void prepareReceipts(db::Connection& c, Start start, int round)
     }
     orders::refreshReceipts(c);
     orders::apportionCosts(c);
-    // Half a percent of the orders get a receipt, another half a line.
-    db::Transaction tx(c);
-    const int slot = round % 100;
-    c.execute(QStringLiteral("INSERT INTO SalesOrderPayments (sop_salID, sopMoney) "
-                             "SELECT salID, ? FROM SalesOrder WHERE ID % 200 = ?"),
-              {12.5, slot});
-    c.execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sodSalesNumber, sodSalesPrice) "
-                             "SELECT salID, ?, ?, ? FROM SalesOrder WHERE ID % 200 = ?"),
-              {QStringLiteral("P"), 2, 7.35, slot + 100});
-    tx.commit();
+    editOrders(c, orders::SalesTotals, "sod_proID", round);
 }
 
-// The same for a payables run.
 void preparePayables(db::Connection& c, Start start, int round)
 {
     if (start == Start::Stale) {
-        c.execute(QStringLiteral("UPDATE PurchaseOrder SET purYingShou = ?, purYiShou = NULL, purShangQian = ?"),
-                  {-1, -1});
+        staleTotals(c, orders::PurchaseTotals);
         return;
     }
     orders::refreshPayables(c);
-    // Half a percent of the purchase orders get a payment, another half a line.
-    db::Transaction tx(c);
-    const int slot = round % 100;
-    c.execute(QStringLiteral("INSERT INTO PurchaseOrderPayments (pop_purID, popMoney) "
-                             "SELECT purID, ? FROM PurchaseOrder WHERE ID % 200 = ?"),
-              {12.5, slot});
-    c.execute(QStringLiteral("INSERT INTO PurchaseOrderDetails (pod_purID, pod_proID, podPurchaseNumber, "
-                             "podPurchasePrice) SELECT purID, ?, ?, ? FROM PurchaseOrder WHERE ID % 200 = ?"),
-              {QStringLiteral("P"), 2, 7.35, slot + 100});
-    tx.commit();
+    editOrders(c, orders::PurchaseTotals, "pod_proID", round);
 }
 
 // What one benchmark family measures.

@@ -93,15 +93,18 @@ void writeChanged(db::Connection& connection, const QString& table, const QStrin
 } // namespace
 
 const OrderTotalsTables SalesTotals{
-    "SalesOrder",        "salID",          "salYingShou",        "salYiShou",
-    "salShangQian",      "SalesOrderDetails", "sod_salID",       "sodSalesNumber",
-    "sodSalesPrice",     "SalesOrderPayments", "sop_salID",      "sopMoney",
+    .orders = "SalesOrder", .code = "salID",
+    .due = "salYingShou", .paid = "salYiShou", .outstanding = "salShangQian",
+    .lines = "SalesOrderDetails", .lineOrder = "sod_salID", .quantity = "sodSalesNumber", .price = "sodSalesPrice",
+    .payments = "SalesOrderPayments", .paymentOrder = "sop_salID", .money = "sopMoney",
 };
 
 const OrderTotalsTables PurchaseTotals{
-    "PurchaseOrder",     "purID",          "purYingShou",        "purYiShou",
-    "purShangQian",      "PurchaseOrderDetails", "pod_purID",    "podPurchaseNumber",
-    "podPurchasePrice",  "PurchaseOrderPayments", "pop_purID",   "popMoney",
+    .orders = "PurchaseOrder", .code = "purID",
+    .due = "purYingShou", .paid = "purYiShou", .outstanding = "purShangQian",
+    .lines = "PurchaseOrderDetails", .lineOrder = "pod_purID", .quantity = "podPurchaseNumber",
+    .price = "podPurchasePrice",
+    .payments = "PurchaseOrderPayments", .paymentOrder = "pop_purID", .money = "popMoney",
 };
 
 QString lineAmountSql(const OrderTotalsTables& t)
