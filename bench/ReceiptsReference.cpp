@@ -13,25 +13,41 @@ QVariant zeroIfNull(const QVariant& v)
 
 } // namespace
 
-void refreshReceiptsRowByRow(db::Connection& c)
+void refreshOrderTotalsRowByRow(db::Connection& c, const orders::OrderTotalsTables& t)
 {
     const db::Dialect& d = c.dialect();
-    c.execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = 0, salYiShou = 0, salShangQian = 0"));
+    const QString orders = QLatin1String(t.orders);
+    c.execute(QStringLiteral("UPDATE %1 SET %2 = 0, %3 = 0, %4 = 0")
+                  .arg(orders, QLatin1String(t.due), QLatin1String(t.paid), QLatin1String(t.outstanding)));
 
-    const QString receivable = QStringLiteral("SELECT %1 FROM SalesOrderDetails WHERE sod_salID = ?")
-                                   .arg(d.money(QStringLiteral("SUM(%1)").arg(orders::lineAmountSql()), 2));
-    const QString received = QStringLiteral("SELECT %1 FROM SalesOrderPayments WHERE sop_salID = ?")
-                                 .arg(d.money(QStringLiteral("SUM(sopMoney)"), 2));
-    const db::ResultSet orders = c.query(QStringLiteral("SELECT ID, salID FROM SalesOrder ORDER BY ID"));
-    for (int r = 0; r < orders.rowCount(); ++r) {
-        const QVariant code = orders.valueAt(r, 1);
-        c.execute(QStringLiteral("UPDATE SalesOrder SET salYingShou = ?, salYiShou = ? WHERE ID = ?"),
-                  {zeroIfNull(c.scalar(receivable, {code})), zeroIfNull(c.scalar(received, {code})),
-                   orders.valueAt(r, 0)});
+    const QString due = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                            .arg(d.money(QStringLiteral("SUM(%1)").arg(orders::lineAmountSql(t)), 2),
+                                 QLatin1String(t.lines), QLatin1String(t.lineOrder));
+    const QString paid = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                             .arg(d.money(QStringLiteral("SUM(%1)").arg(QLatin1String(t.money)), 2),
+                                  QLatin1String(t.payments), QLatin1String(t.paymentOrder));
+    const QString write = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE ID = ?")
+                              .arg(orders, QLatin1String(t.due), QLatin1String(t.paid));
+    const db::ResultSet rows =
+        c.query(QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(QLatin1String(t.code), orders));
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QVariant code = rows.valueAt(r, 1);
+        c.execute(write, {zeroIfNull(c.scalar(due, {code})), zeroIfNull(c.scalar(paid, {code})), rows.valueAt(r, 0)});
     }
 
-    c.execute(QStringLiteral("UPDATE SalesOrder SET salShangQian = %1")
-                  .arg(d.money(QStringLiteral("salYingShou - salYiShou"), 2)));
+    c.execute(QStringLiteral("UPDATE %1 SET %2 = %3")
+                  .arg(orders, QLatin1String(t.outstanding),
+                       d.money(QStringLiteral("%1 - %2").arg(QLatin1String(t.due), QLatin1String(t.paid)), 2)));
+}
+
+void refreshReceiptsRowByRow(db::Connection& c)
+{
+    refreshOrderTotalsRowByRow(c, orders::SalesTotals);
+}
+
+void refreshPayablesRowByRow(db::Connection& c)
+{
+    refreshOrderTotalsRowByRow(c, orders::PurchaseTotals);
 }
 
 void apportionCostsRowByRow(db::Connection& c)

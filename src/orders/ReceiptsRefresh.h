@@ -16,6 +16,36 @@ struct RefreshCancelled : std::runtime_error {
     RefreshCancelled() : std::runtime_error("refresh cancelled") {}
 };
 
+// Where one kind of order keeps its three money totals and the lines and
+// payments they are summed from. Only the two tables below exist; every
+// name in them is the program's own and goes into SQL as it stands.
+struct OrderTotalsTables {
+    const char* orders;       // the order table, keyed by ID
+    const char* code;         // the order's code, which lines and payments name
+    const char* due;          // Σ quantity × price of the lines
+    const char* paid;         // Σ money of the payments
+    const char* outstanding;  // due − paid
+    const char* lines;
+    const char* lineOrder;
+    const char* quantity;
+    const char* price;
+    const char* payments;
+    const char* paymentOrder;
+    const char* money;
+};
+
+extern const OrderTotalsTables SalesTotals;
+extern const OrderTotalsTables PurchaseTotals;
+
+// Recomputes the three totals of every order of `tables` as described at
+// refreshReceipts(), which is this for SalesTotals.
+void refreshOrderTotals(db::Connection& connection, const OrderTotalsTables& tables,
+                        const RefreshProgress& progress = {});
+
+// A line's amount as SQL; a null quantity or price counts 0. Shared with
+// the row-by-row check so both multiply the same way.
+QString lineAmountSql(const OrderTotalsTables& tables);
+
 // The receipts refresh behind "刷新收款": for every sales order
 //   salYingShou  := Σ sodSalesNumber × sodSalesPrice of its lines,
 //   salYiShou    := Σ sopMoney of its receipts,
@@ -39,8 +69,7 @@ void refreshReceipts(db::Connection& connection, const RefreshProgress& progress
 // to four decimals. Reads what refreshReceipts() wrote.
 void apportionCosts(db::Connection& connection, const RefreshProgress& progress = {});
 
-// A line's sales amount as SQL; a null quantity or price counts 0. Shared
-// with the row-by-row check so both multiply the same way.
+// A sales line's amount: lineAmountSql(SalesTotals).
 QString lineAmountSql();
 
 } // namespace kx::orders

@@ -1,0 +1,10 @@
+#include "orders/PayablesRefresh.h"
+
+namespace kx::orders {
+
+void refreshPayables(db::Connection& connection, const RefreshProgress& progress)
+{
+    refreshOrderTotals(connection, PurchaseTotals, progress);
+}
+
+} // namespace kx::orders
