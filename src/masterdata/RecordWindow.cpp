@@ -9,6 +9,7 @@
 #include "masterdata/Pickers.h"
 #include "security/EduceForm1.h"
 #include "ui/Colours.h"
+#include "ui/FormLabels.h"
 #include "ui/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DateBox.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,20 +42,6 @@ template <class Widget>
 Widget* fieldBox(QObject* window, const QString& name)
 {
     return name.isEmpty() ? nullptr : window->findChild<Widget*>(name);
-}
-
-// The label left of a box in its panel's grid layout ("离职"), or null.
-QLabel* labelLeftOf(QWidget* box)
-{
-    QWidget* panel = box ? box->parentWidget() : nullptr;
-    auto* grid = panel ? qobject_cast<QGridLayout*>(panel->layout()) : nullptr;
-    const int index = grid ? grid->indexOf(box) : -1;
-    if (index < 0)
-        return nullptr;
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-    QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
-    return left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
 }
 
 } // namespace
@@ -553,7 +539,7 @@ void TRecordWindow::afterPost(const db::RowEditor&) {}
 
 QString TRecordWindow::fieldLabel(const FieldBox& box) const
 {
-    if (QLabel* label = labelLeftOf(box.widget()))
+    if (QLabel* label = ui::labelLeftOf(box.widget()))
         return label->text().trimmed();
     for (const widgets::GridColumn& column : config_.columns) {
         if (column.field.compare(box.field.column, Qt::CaseInsensitive) == 0)

@@ -2,39 +2,18 @@
 
 #include "db/ResultSet.h"
 #include "db/RowEditor.h"
+#include "ui/FormLabels.h"
 #include "widgets/DateBox.h"
 #include "widgets/MoneyBox.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 
 namespace kx::orders {
-
-namespace {
-
-// The label left of a box in its panel's grid layout, for messages about it.
-QString labelOf(QWidget* box, const QString& fallback)
-{
-    QWidget* panel = box ? box->parentWidget() : nullptr;
-    auto* grid = panel ? qobject_cast<QGridLayout*>(panel->layout()) : nullptr;
-    const int index = grid ? grid->indexOf(box) : -1;
-    if (index >= 0) {
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        if (QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr) {
-            if (auto* label = qobject_cast<QLabel*>(left->widget()))
-                return label->text().trimmed();
-        }
-    }
-    return fallback;
-}
-
-} // namespace
 
 QWidget* BoundBoxes::Bound::widget() const
 {
@@ -125,7 +104,8 @@ QString BoundBoxes::refusal() const
         if (reason.isEmpty())
             continue;
         b.widget()->setFocus();
-        return labelOf(b.widget(), b.column) + QStringLiteral(": ") + reason;
+        const QLabel* label = ui::labelLeftOf(b.widget());
+        return (label ? label->text().trimmed() : b.column) + QStringLiteral(": ") + reason;
     }
     return {};
 }

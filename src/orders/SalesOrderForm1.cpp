@@ -30,7 +30,6 @@ namespace {
 
 const QString Caption = QStringLiteral("提示框");
 const QString Question = QStringLiteral("确认框");
-const QString Required = QStringLiteral("请输入必填项目(天蓝色背景区域)");
 const QString RefreshCaption = QStringLiteral("刷新收款");
 
 QString s(const char* text) { return QString::fromUtf8(text); }
@@ -345,21 +344,18 @@ void TSalesOrderForm1::applyRights()
 
 void TSalesOrderForm1::fillDropDowns()
 {
-    // An empty carrier is an entry of its own.
-    const QString carrier = ui->carrierBox->currentText();
-    ui->carrierBox->clear();
-    ui->carrierBox->addItems(store_.carriers());
-    ui->carrierBox->setCurrentText(carrier);
-    const QString search = ui->carrierSearch->currentText();
-    ui->carrierSearch->blockSignals(true);
-    ui->carrierSearch->clear();
-    ui->carrierSearch->addItems(store_.carriers());
-    ui->carrierSearch->setCurrentText(search);
-    ui->carrierSearch->blockSignals(false);
-    const QString mode = ui->paymentModeBox->currentText();
-    ui->paymentModeBox->clear();
-    ui->paymentModeBox->addItems(store_.waysOfPayment());
-    ui->paymentModeBox->setCurrentText(mode);
+    // The boxes keep their texts; an empty carrier is an entry of its own.
+    auto refill = [](QComboBox* box, const QStringList& values) {
+        const QString text = box->currentText();
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItems(values);
+        box->setCurrentText(text);
+    };
+    const QStringList carriers = store_.carriers();
+    refill(ui->carrierBox, carriers);
+    refill(ui->carrierSearch, carriers);
+    refill(ui->paymentModeBox, store_.waysOfPayment());
 }
 
 // ---------------------------------------------------------------- showing
@@ -417,9 +413,10 @@ void TSalesOrderForm1::showCurrentOrder()
 {
     orderTimer_->stop();
     const std::optional<qint64> id = currentOrderId();
+    // One read gives the order's columns, its customer's name and the
+    // recipient's columns.
     try {
-        orderRow_ = id ? store_.connection().query(QStringLiteral("SELECT * FROM SalesOrder WHERE ID = ?"), {*id})
-                       : db::ResultSet();
+        orderRow_ = id ? store_.orderListRow(*id) : db::ResultSet();
     } catch (const db::DbError&) {
         orderRow_ = db::ResultSet();
     }
@@ -427,14 +424,10 @@ void TSalesOrderForm1::showCurrentOrder()
     const QString customer = db::value::toText(rowValue(orderRow_, QStringLiteral("sal_cusID")));
     ui->orderCodeBox->setText(code);
     ui->customerCodeBox->setText(customer);
-    ui->customerChooser->setText(orderRow_.isEmpty() ? QString() : store_.customerName(customer));
+    ui->customerChooser->setText(db::value::toText(rowValue(orderRow_, QStringLiteral("cusName"))));
     ui->orderIdBox->setText(id && !orderRow_.isEmpty() ? QString::number(*id) : QString());
     orderBoxes_->show([this](const QString& c) { return rowValue(orderRow_, c); });
-    try {
-        showRecipient(id && !orderRow_.isEmpty() ? store_.orderListRow(*id) : db::ResultSet());
-    } catch (const db::DbError&) {
-        showRecipient({});
-    }
+    showRecipient(orderRow_);
     if (orderRow_.isEmpty()) {
         clearDetails();
         return;

@@ -115,11 +115,6 @@ QStringList SalesOrderStore::waysOfPayment() const
             .arg(connection_.dialect().codePointOrder(QStringLiteral("sopModeOfPayment")))));
 }
 
-QString SalesOrderStore::customerName(const QString& code) const
-{
-    return db::value::toText(connection_.scalar(QStringLiteral("SELECT cusName FROM CustomerFile WHERE cusID = ?"), {code}));
-}
-
 std::optional<ProductFacts> SalesOrderStore::product(const QString& code) const
 {
     const db::ResultSet rs =

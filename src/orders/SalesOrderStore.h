@@ -89,7 +89,6 @@ public:
     QStringList waysOfPayment() const;
 
     // Names of records by code; empty when there is no such record.
-    QString customerName(const QString& code) const;
     std::optional<ProductFacts> product(const QString& code) const;
     QString supplierName(const QString& code) const;
 

@@ -9,6 +9,7 @@
 
 #include "data/AttachmentStore.h"
 #include "data/Session.h"
+#include "db/Transaction.h"
 #include "orders/WaybillDesignerForm1.h"
 #include "orders/WaybillTemplate.h"
 #include "ui/Dialogs.h"
@@ -69,8 +70,11 @@ WaybillVariables TSalesOrderForm1::panelVariables() const
 void TSalesOrderForm1::countWaybillPrints(const QStringList& orderCodes)
 {
     const std::optional<qint64> id = currentOrderId();
-    for (const QString& code : orderCodes)
-        store_.recordPrint(code, PrintCounter::Waybill);
+    // A batch's counters are written together, in one transaction.
+    db::inTransaction(store_.connection(), [&] {
+        for (const QString& code : orderCodes)
+            store_.recordPrint(code, PrintCounter::Waybill);
+    });
     reloadOrders(id);
 }
 
@@ -210,22 +214,32 @@ void TSalesOrderForm1::BatchPrintClick()
     QList<WaybillVariables> variables;
     QStringList printed;
     QStringList missing;
+    // Orders of one carrier share its template: each file is read once.
+    QHash<QString, std::optional<WaybillTemplate>> templates;
+    auto templateAt = [&templates](const QString& path) -> const std::optional<WaybillTemplate>& {
+        auto it = templates.find(path);
+        if (it == templates.end()) {
+            std::optional<WaybillTemplate> read;
+            if (QFileInfo::exists(path)) {
+                try {
+                    read = readWaybillTemplate(path);
+                } catch (const WaybillTemplateError&) {
+                }
+            }
+            it = templates.insert(path, read);
+        }
+        return *it;
+    };
     for (const int row : rows) {
         const QString code = db::value::toText(ui->orderGrid->value(row, QStringLiteral("salID")));
         const QString path =
             waybillTemplatePath(reportDir(), db::value::toText(ui->orderGrid->value(row, QStringLiteral("salLogisticsCarrier"))));
-        bool readable = QFileInfo::exists(path);
-        if (readable) {
-            try {
-                pages << readWaybillTemplate(path);
-            } catch (const WaybillTemplateError&) {
-                readable = false;
-            }
-        }
-        if (!readable) {
+        const std::optional<WaybillTemplate>& waybill = templateAt(path);
+        if (!waybill) {
             missing << code + QStringLiteral(" (") + path + QLatin1Char(')');
             continue;
         }
+        pages << *waybill;
         QHash<QString, QString> values;
         for (const auto& [column, variable] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"cusName", "S01"}, {"cusMobileTelephone", "S02"}, {"cusOtherTelephone", "S03"},
