@@ -216,42 +216,57 @@ void TSalesOrderForm1::LineModifyClick()
     levels_.enter(Level::Line, false);
 }
 
-void TSalesOrderForm1::LineSaveClick()
+std::optional<qint64> TSalesOrderForm1::saveDetail(const DetailSave& save)
 {
-    const bool inserting = levels_.inserting(Level::Line);
-    if (!inserting && !lineBoxes_->edited() && !linePlainChanged()) {
+    const bool inserting = levels_.inserting(save.level);
+    // Nothing typed: leave quietly.
+    if (!inserting && !save.boxes->edited() && !save.plainChanged) {
         levels_.leave();
-        showCurrentLine();
-        return;
+        save.showAgain();
+        return std::nullopt;
     }
-    if (const QString refusal = lineBoxes_->refusal(); !refusal.isEmpty()) {
+    if (const QString refusal = save.boxes->refusal(); !refusal.isEmpty()) {
         info(refusal);
-        return;
+        return std::nullopt;
     }
     if (!confirm(AskSave)) {
         levels_.leave();
-        showCurrentLine();
-        return;
+        save.showAgain();
+        return std::nullopt;
     }
-    // A lone "." is no quantity either.
-    const QString quantity = ui->quantityBox->text();
-    if (ui->productCodeBox->text().isEmpty() || quantity.isEmpty() || !Currency::parse(quantity)) {
+    if (!save.requiredFilled()) {
         info(Required);
-        return;
+        return std::nullopt;
     }
-    db::RowEditor row(store_.connection(), QStringLiteral("SalesOrderDetails"));
+    db::RowEditor row(store_.connection(), save.table);
     if (inserting)
         row.append();
     else
-        row.edit(*currentLineId());
-    lineBoxes_->store(row);
-    store_.prepareLine(row,
-                       {ui->productCodeBox->text(), ui->supplierCodeBox->text(), quantity,
-                        ui->fileCostBox->text().isEmpty() ? QVariant() : QVariant(ui->fileCostBox->text())},
-                       inserting, currentOrderCode());
+        row.edit(*save.id);
+    save.boxes->store(row);
+    save.prepare(row, inserting);
     const qint64 id = db::value::toInt64(row.post());
     levels_.leave();
-    reloadLines(id);
+    return id;
+}
+
+void TSalesOrderForm1::LineSaveClick()
+{
+    const QString quantity = ui->quantityBox->text();
+    const std::optional<qint64> id = saveDetail({
+        Level::Line, lineBoxes_, linePlainChanged(), QStringLiteral("SalesOrderDetails"), currentLineId(),
+        // A lone "." is no quantity either.
+        [&] { return !ui->productCodeBox->text().isEmpty() && !quantity.isEmpty() && Currency::parse(quantity); },
+        [&](db::RowEditor& row, bool inserting) {
+            store_.prepareLine(row,
+                               {ui->productCodeBox->text(), ui->supplierCodeBox->text(), quantity,
+                                ui->fileCostBox->text().isEmpty() ? QVariant() : QVariant(ui->fileCostBox->text())},
+                               inserting, currentOrderCode());
+        },
+        [this] { showCurrentLine(); }});
+    if (!id)
+        return;
+    reloadLines(*id);
     showCurrentLine();
     setTotalsStale(true);
 }
@@ -299,35 +314,14 @@ void TSalesOrderForm1::ReceiptModifyClick()
 
 void TSalesOrderForm1::ReceiptSaveClick()
 {
-    const bool inserting = levels_.inserting(Level::Receipt);
-    if (!inserting && !receiptBoxes_->edited()) {
-        levels_.leave();
-        showCurrentReceipt();
+    const std::optional<qint64> id = saveDetail({
+        Level::Receipt, receiptBoxes_, false, QStringLiteral("SalesOrderPayments"), currentReceiptId(),
+        [this] { return !db::value::isNull(receiptBoxes_->valueToStore(QStringLiteral("sopMoney"))); },
+        [this](db::RowEditor& row, bool inserting) { store_.prepareReceipt(row, inserting, currentOrderCode()); },
+        [this] { showCurrentReceipt(); }});
+    if (!id)
         return;
-    }
-    if (const QString refusal = receiptBoxes_->refusal(); !refusal.isEmpty()) {
-        info(refusal);
-        return;
-    }
-    if (!confirm(AskSave)) {
-        levels_.leave();
-        showCurrentReceipt();
-        return;
-    }
-    if (db::value::isNull(receiptBoxes_->valueToStore(QStringLiteral("sopMoney")))) {
-        info(Required);
-        return;
-    }
-    db::RowEditor row(store_.connection(), QStringLiteral("SalesOrderPayments"));
-    if (inserting)
-        row.append();
-    else
-        row.edit(*currentReceiptId());
-    receiptBoxes_->store(row);
-    store_.prepareReceipt(row, inserting, currentOrderCode());
-    const qint64 id = db::value::toInt64(row.post());
-    levels_.leave();
-    reloadReceipts(id);
+    reloadReceipts(*id);
     setTotalsStale(true);
 }
 

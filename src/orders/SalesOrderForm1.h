@@ -23,6 +23,7 @@ class TSalesOrderForm1;
 
 namespace kx::db {
 class BackgroundRead;
+class RowEditor;
 }
 
 namespace kx::widgets {
@@ -167,7 +168,22 @@ private:
     void leaveOrderLevel();
     void leaveLevel();
 
-    // "保存" and "放弃" of the line and payment levels share their steps.
+    // "保存" of a line and of a payment: nothing typed leaves quietly, a box
+    // its column cannot hold is refused, the question (Cancel leaves), the
+    // required boxes, then the row is posted. The posted row's key, or none
+    // when nothing was written.
+    struct DetailSave {
+        Level level;
+        BoundBoxes* boxes;
+        bool plainChanged;
+        QString table;
+        std::optional<qint64> id; // the row being modified
+        std::function<bool()> requiredFilled;
+        std::function<void(db::RowEditor&, bool inserting)> prepare;
+        std::function<void()> showAgain;
+    };
+    std::optional<qint64> saveDetail(const DetailSave& save);
+    // "放弃" of every level asks only when something changed.
     bool askDiscard(bool changed);
     void setTotalsStale(bool stale);
 
