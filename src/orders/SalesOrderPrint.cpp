@@ -32,7 +32,7 @@ QString datePart(const QString& text)
 OrderReportData TSalesOrderForm1::reportData() const
 {
     OrderReportData d;
-    d.headerText = IniReadString(session().settingsPath, QStringLiteral("TaiTou"), QStringLiteral("订单抬头"));
+    d.headerText = headerTextSetting();
     d.printTime = GetServerDateTime();
     auto s = [](const char* text) { return QString::fromUtf8(text); };
     d.orderInfo = {
@@ -109,25 +109,9 @@ OrderReportData TSalesOrderForm1::reportData() const
 
 void TSalesOrderForm1::PrintOrderClick()
 {
-    if (ui->orderCodeBox->text().isEmpty()) {
-        info(QStringLiteral("订单不存在!"));
-        return;
-    }
     const OrderReportData data = reportData();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("订单打印"));
-    preview.resize(std::max(width() * 9 / 10, 900), std::max(height() * 9 / 10, 700));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&data](QPrinter* target) { paintOrderReport(*target, data); });
-    // The preview closes accepted once it printed: one print run counted.
-    if (ui::openModal(preview) != QDialog::Accepted)
-        return;
-    const std::optional<qint64> id = currentOrderId();
-    recordOrderPrint(store_.connection(), ui->orderCodeBox->text());
-    reloadOrders(id);
+    printReport([&data](QPagedPaintDevice& device) { paintOrderReport(device, data); },
+                [this] { store_.recordPrint(ui->orderCodeBox->text(), PrintCounter::OrderReport); });
 }
 
 } // namespace kx::orders

@@ -95,52 +95,6 @@ db::ResultSet SalesOrderStore::lineView(const QString& orderCode) const
         {orderCode});
 }
 
-db::ResultSet SalesOrderStore::receipts(const QString& orderCode) const
-{
-    return connection_.query(QStringLiteral("SELECT * FROM SalesOrderPayments WHERE sop_salID = ? ORDER BY ID"),
-                             {orderCode});
-}
-
-QStringList SalesOrderStore::carriers() const
-{
-    return db::distinctTexts(connection_.query(
-        QStringLiteral("SELECT salLogisticsCarrier FROM SalesOrder GROUP BY salLogisticsCarrier ORDER BY %1")
-            .arg(connection_.dialect().codePointOrder(QStringLiteral("salLogisticsCarrier")))));
-}
-
-QStringList SalesOrderStore::waysOfPayment() const
-{
-    return db::distinctTexts(connection_.query(
-        QStringLiteral("SELECT sopModeOfPayment FROM SalesOrderPayments GROUP BY sopModeOfPayment ORDER BY %1")
-            .arg(connection_.dialect().codePointOrder(QStringLiteral("sopModeOfPayment")))));
-}
-
-std::optional<ProductFacts> SalesOrderStore::product(const QString& code) const
-{
-    const db::ResultSet rs =
-        connection_.query(QStringLiteral("SELECT proName, proCosts FROM ProductFile WHERE proID = ?"), {code});
-    if (rs.isEmpty())
-        return std::nullopt;
-    return ProductFacts{db::value::toText(rs.valueAt(0, 0)), rs.valueAt(0, 1)};
-}
-
-QString SalesOrderStore::supplierName(const QString& code) const
-{
-    return db::value::toText(connection_.scalar(QStringLiteral("SELECT supName FROM SupplierFile WHERE supID = ?"), {code}));
-}
-
-bool SalesOrderStore::orderCodeExists(const QString& code) const
-{
-    return db::value::toInt64(
-               connection_.scalar(QStringLiteral("SELECT COUNT(*) FROM SalesOrder WHERE salID = ?"), {code})) > 0;
-}
-
-QString SalesOrderStore::serverDate() const
-{
-    const QString now = db::value::toText(connection_.scalar(connection_.dialect().serverTimeSql()));
-    return now.section(QLatin1Char(' '), 0, 0);
-}
-
 std::optional<QString> SalesOrderStore::goodsSentTo(const QString& customerCode) const
 {
     const db::ResultSet rs = connection_.query(
@@ -152,44 +106,20 @@ std::optional<QString> SalesOrderStore::goodsSentTo(const QString& customerCode)
 
 void SalesOrderStore::prepareOrder(db::RowEditor& row, const OrderBoxes& boxes) const
 {
-    row.setValue(QStringLiteral("salID"), boxes.code);
-    row.setValue(QStringLiteral("sal_cusID"), boxes.customerCode);
-    if (db::value::isNull(row.value(QStringLiteral("salDate"))) || blank(row.value(QStringLiteral("salDate"))))
-        row.setValue(QStringLiteral("salDate"), serverDate());
+    prepareOrderRow(row, boxes.code, boxes.customerCode);
     if (blank(row.value(QStringLiteral("salGoodsSentTo")))) {
         if (const std::optional<QString> sentTo = goodsSentTo(boxes.customerCode))
             row.setValue(QStringLiteral("salGoodsSentTo"), *sentTo);
     }
 }
 
-QString SalesOrderStore::finishNewOrder(qint64 id) const
-{
-    // The row editor stores an empty code as null (the code column is
-    // uniquely indexed); an empty text may come from elsewhere.
-    connection_.execute(
-        QStringLiteral("UPDATE SalesOrder SET salID = ? WHERE ID = ? AND (salID IS NULL OR salID = '')"),
-        {QString::number(id), id});
-    return db::value::toText(connection_.scalar(QStringLiteral("SELECT salID FROM SalesOrder WHERE ID = ?"), {id}));
-}
-
 void SalesOrderStore::prepareLine(db::RowEditor& row, const LineBoxes& boxes, bool inserting,
                                   const QString& orderCode) const
 {
-    row.setValue(QStringLiteral("sod_proID"), boxes.productCode);
+    prepareLineRow(row, boxes.productCode, boxes.quantity, inserting, orderCode);
     row.setValue(QStringLiteral("sod_supID"), boxes.supplierCode);
-    row.setValue(QStringLiteral("sodSalesNumber"), boxes.quantity);
-    if (inserting)
-        row.setValue(QStringLiteral("sod_salID"), orderCode);
     if (db::value::isNull(row.value(QStringLiteral("sodCosts"))))
         row.setValue(QStringLiteral("sodCosts"), boxes.fileCost);
-}
-
-void SalesOrderStore::prepareReceipt(db::RowEditor& row, bool inserting, const QString& orderCode) const
-{
-    if (inserting)
-        row.setValue(QStringLiteral("sop_salID"), orderCode);
-    if (blank(row.value(QStringLiteral("sopDate"))))
-        row.setValue(QStringLiteral("sopDate"), serverDate());
 }
 
 void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& orderCode,
@@ -224,15 +154,10 @@ void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& 
 
 void SalesOrderStore::recordPrint(const QString& orderCode, PrintCounter counter) const
 {
-    // The clock is read first and stored through the dialect's conversion,
-    // as every other print date is: both kinds store the same text form.
-    const bool waybill = counter == PrintCounter::Waybill;
-    const QString now = db::value::toText(connection_.scalar(connection_.dialect().serverTimeSql()));
-    connection_.execute(QStringLiteral("UPDATE SalesOrder SET %1 = COALESCE(%1, 0) + 1, %2 = %3 WHERE salID = ?")
-                            .arg(waybill ? QStringLiteral("salPrint") : QStringLiteral("salDPrint"),
-                                 waybill ? QStringLiteral("salPrintDate") : QStringLiteral("salDPrintDate"),
-                                 connection_.dialect().textToDateTime(QStringLiteral("?"))),
-                        {now, orderCode});
+    if (counter == PrintCounter::Waybill)
+        countPrint(orderCode, "salPrint", "salPrintDate");
+    else
+        countPrint(orderCode, "salDPrint", "salDPrintDate");
 }
 
 } // namespace kx::orders

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "orders/OrderStore.h"
 #include "db/ListStatement.h"
 #include "db/RowEditor.h"
 #include "db/Visibility.h"
@@ -19,12 +20,6 @@ const QStringList& orderStates();
 const QStringList& sendStates();
 QString endedState();   // "已结束"
 QString sentState();    // "已发送"
-
-// A product as the line panel shows it when it is chosen.
-struct ProductFacts {
-    QString name;
-    QVariant fileCost; // proCosts as stored (null when the file has none)
-};
 
 // What the user put into the plain boxes of the order panel (the bound
 // boxes travel in the row itself).
@@ -57,14 +52,12 @@ enum class PrintCounter {
 // The statements and save rules of the sales order window on a connection,
 // for a user's visibility. No window: the platform console and the tests
 // call them the same way. Every value is bound.
-class SalesOrderStore {
+class SalesOrderStore : public OrderStore {
 public:
     SalesOrderStore(db::Connection& connection, QString userScope)
-        : connection_(connection), scope_(std::move(userScope))
+        : OrderStore(connection, SalesTables), connection_(connection), scope_(std::move(userScope))
     {
     }
-
-    db::Connection& connection() const { return connection_; }
 
     // The order list: every order with its customer and that customer's
     // staff member (outer joins), within the user's visibility, and the
@@ -80,21 +73,6 @@ public:
     // and staff columns and the computed jine (amount) and ChengBen (cost),
     // by line ID; lines whose references are missing are listed too.
     db::ResultSet lineView(const QString& orderCode) const;
-    // The receipts of an order by ID.
-    db::ResultSet receipts(const QString& orderCode) const;
-
-    // The distinct stored carriers and ways of payment, the empty value
-    // first when a row has none.
-    QStringList carriers() const;
-    QStringList waysOfPayment() const;
-
-    // Names of records by code; empty when there is no such record.
-    std::optional<ProductFacts> product(const QString& code) const;
-    QString supplierName(const QString& code) const;
-
-    bool orderCodeExists(const QString& code) const;
-    // The date part of the server's clock, "yyyy-MM-dd".
-    QString serverDate() const;
     // "cusProvince cusCity" of a customer (its code trimmed); empty when
     // there is no such customer.
     std::optional<QString> goodsSentTo(const QString& customerCode) const;
@@ -103,17 +81,9 @@ public:
     // becomes the server's date, an empty "产品发往" the customer's province
     // and city.
     void prepareOrder(db::RowEditor& row, const OrderBoxes& boxes) const;
-    // After a new order was posted: an order saved without a code takes the
-    // decimal text of its ID; a typed code stays. Returns the code it has.
-    QString finishNewOrder(qint64 id) const;
-
     // Before a line row is posted: the plain boxes go in, a new line gets
     // the order's code, an empty cost the product's file cost.
     void prepareLine(db::RowEditor& row, const LineBoxes& boxes, bool inserting, const QString& orderCode) const;
-    // Before a receipt row is posted: a new one gets the order's code, an
-    // empty date the server's date.
-    void prepareReceipt(db::RowEditor& row, bool inserting, const QString& orderCode) const;
-
     // The recipient panel's "保存": the customer's columns and the order's
     // "产品发往", in one transaction.
     void saveRecipient(const QString& customerCode, const QString& orderCode, const RecipientValues& values) const;

@@ -99,7 +99,7 @@ void TSalesOrderForm1::showCustomerAsRecipient(const QString& customerCode)
                        "cusDistrict, cusUnitName FROM CustomerFile WHERE cusID = ?"),
         {customerCode});
     const std::optional<qint64> id = currentOrderId();
-    const db::ResultSet order = id && !levels_.inserting(Level::Order) ? store_.orderListRow(*id) : db::ResultSet();
+    const db::ResultSet order = id && !levels().inserting(Level::Order) ? store_.orderListRow(*id) : db::ResultSet();
     for (const auto& [column, box] : recipientColumns()) {
         const db::ResultSet& source = customer.hasColumn(column) ? customer : order;
         box->setText(source.isEmpty() || !source.hasColumn(column) ? QString()
