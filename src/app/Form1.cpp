@@ -10,6 +10,7 @@
 #include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
+#include "orders/PurchaseOrderForm1.h"
 #include "orders/SalesOrderForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
@@ -302,7 +303,6 @@ void TForm1::N2Click() {}
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
-void TForm1::N22Click() {}
 void TForm1::N18Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
@@ -316,6 +316,12 @@ void TForm1::N35Click() {}
 void TForm1::N65Click()
 {
     kx::orders::TSalesOrderForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N22Click()
+{
+    kx::orders::TPurchaseOrderForm1 form(this);
     kx::ui::openModal(form);
 }
 

@@ -13,6 +13,10 @@
 #include "widgets/ChooserBox.h"
 #include "widgets/DateBox.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -104,10 +108,152 @@ OrderEntryWindow::OrderEntryWindow(QWidget* parent, OrderStore& store, OrderEntr
 
 OrderEntryWindow::~OrderEntryWindow() = default;
 
-void OrderEntryWindow::setUp(const OrderEntryControls& controls, BoundBoxes* orderBoxes, BoundBoxes* lineBoxes,
-                             BoundBoxes* paymentBoxes)
+OrderEntryControls OrderEntryWindow::findControls(const OrderControlNames& names) const
 {
-    c_ = controls;
+    auto find = [this](const QString& name) {
+        QWidget* w = findChild<QWidget*>(name);
+        if (!w)
+            throw std::logic_error("the form has no control " + name.toStdString());
+        return w;
+    };
+    auto get = [&find](auto*& slot, const QString& name) {
+        slot = qobject_cast<std::remove_reference_t<decltype(*slot)>*>(find(name));
+        if (!slot)
+            throw std::logic_error("the control " + name.toStdString() + " is of another class");
+    };
+    auto n = [](const char* part, const char* rest) { return QLatin1String(part) + QLatin1String(rest); };
+    OrderEntryControls c;
+    get(c.orderGrid, QStringLiteral("orderGrid"));
+    get(c.lineGrid, QStringLiteral("lineGrid"));
+    get(c.paymentGrid, n(names.payment, "Grid"));
+    get(c.orderCode, QStringLiteral("orderCodeBox"));
+    get(c.partyCode, n(names.party, "CodeBox"));
+    get(c.partyChooser, n(names.party, "Chooser"));
+    get(c.orderId, QStringLiteral("orderIdBox"));
+    get(c.statusBox, QStringLiteral("statusBox"));
+    get(c.sendStatusBox, QStringLiteral("sendStatusBox"));
+    get(c.productChooser, QStringLiteral("productChooser"));
+    get(c.productCode, QStringLiteral("productCodeBox"));
+    get(c.quantity, QStringLiteral("quantityBox"));
+    get(c.fileCost, QStringLiteral("fileCostBox"));
+    c.fileCostLabel = findChild<QLabel*>(QStringLiteral("fileCostLabel"));
+    c.paymentAmount = find(n(names.payment, "MoneyBox"));
+    for (auto& [bar, prefix] : {std::pair{&c.orderBar, "order"}, std::pair{&c.lineBar, "line"},
+                                std::pair{&c.paymentBar, names.payment}}) {
+        get(bar->add, n(prefix, "Add"));
+        get(bar->modify, n(prefix, "Modify"));
+        get(bar->save, n(prefix, "Save"));
+        get(bar->cancel, n(prefix, "Cancel"));
+        get(bar->remove, n(prefix, "Delete"));
+        get(bar->exit, n(prefix, "Exit"));
+    }
+    get(c.exportButton, QStringLiteral("orderExport"));
+    get(c.refreshButton, QLatin1String(names.refresh));
+    get(c.progress, QStringLiteral("refreshProgress"));
+    c.busyArea = find(QStringLiteral("splitter"));
+    get(c.clock, QStringLiteral("clockLabel"));
+    get(c.headerCheck, QStringLiteral("headerCheck"));
+    c.headerPanel = find(QStringLiteral("headerPanel"));
+    get(c.headerText, QStringLiteral("headerTextBox"));
+    get(c.headerSave, QStringLiteral("headerSave"));
+    get(c.headerCancel, QStringLiteral("headerCancel"));
+    get(c.carrierBox, QStringLiteral("carrierBox"));
+    get(c.paymentModeBox, QStringLiteral("paymentModeBox"));
+    get(c.thisYear, QStringLiteral("thisYearButton"));
+    get(c.thisMonth, QStringLiteral("thisMonthButton"));
+    get(c.today, QStringLiteral("todayButton"));
+    get(c.fromDate, QStringLiteral("fromDateBox"));
+    get(c.toDate, QStringLiteral("toDateBox"));
+    get(c.dateQuery, QStringLiteral("dateQueryButton"));
+    get(c.searchBox, QStringLiteral("searchBox"));
+    get(c.searchButton, QStringLiteral("searchButton"));
+    c.logisticsNumberRadio = find(QStringLiteral("logisticsNumberRadio"));
+    get(c.listSearch, QLatin1String(names.listSearch));
+    return c;
+}
+
+BoundBoxes* OrderEntryWindow::bindOrderBoxes(const char* columnPrefix, QWidget* dateBox)
+{
+    auto* boxes = new BoundBoxes(this);
+    const std::pair<const char*, std::pair<const char*, FieldKind>> bound[] = {
+        {"GoodsSentTo", {"goodsSentToBox", FieldKind::Text}},
+        {"Status", {"statusBox", FieldKind::Choice}},
+        {"SendStatus", {"sendStatusBox", FieldKind::Choice}},
+        {"SendDate", {"sendDateBox", FieldKind::Date}},
+        {"LogisticsCarrier", {"carrierBox", FieldKind::Choice}},
+        {"LogisticsCost", {"logisticsCostBox", FieldKind::Money}},
+        {"LogisticsNumber", {"logisticsNumberBox", FieldKind::Text}},
+        {"OtherCharges", {"otherChargesBox", FieldKind::Money}},
+        {"Remarks", {"remarksBox", FieldKind::Text}},
+    };
+    boxes->add(QLatin1String(columnPrefix) + QStringLiteral("Date"), dateBox, FieldKind::Date);
+    for (const auto& [column, box] : bound)
+        boxes->add(QLatin1String(columnPrefix) + QLatin1String(column),
+                   findChild<QWidget*>(QLatin1String(box.first)), box.second);
+    return boxes;
+}
+
+BoundBoxes* OrderEntryWindow::bindPaymentBoxes(const char* columnPrefix, const char* boxPrefix)
+{
+    auto* boxes = new BoundBoxes(this);
+    auto column = [columnPrefix](const char* name) { return QLatin1String(columnPrefix) + QLatin1String(name); };
+    auto box = [this, boxPrefix](const char* name) {
+        return findChild<QWidget*>(QLatin1String(boxPrefix) + QLatin1String(name));
+    };
+    boxes->add(column("Date"), box("DateBox"), FieldKind::Date);
+    boxes->add(column("Money"), box("MoneyBox"), FieldKind::Money);
+    boxes->add(column("ModeOfPayment"), findChild<QWidget*>(QStringLiteral("paymentModeBox")), FieldKind::Choice);
+    boxes->add(column("Remarks"), box("RemarksBox"));
+    return boxes;
+}
+
+void OrderEntryWindow::setUpSelections(const QList<std::pair<QAbstractButton*, OrderSelection>>& choices)
+{
+    // One group across the rows: one of them is chosen.
+    auto* group = new QButtonGroup(this);
+    for (const auto& [radio, selection] : choices) {
+        group->addButton(radio);
+        connect(radio, &QAbstractButton::clicked, this, [this, selection] { selectList(selection); });
+    }
+}
+
+void OrderEntryWindow::setUpLevels(const OrderControlNames& names, const LevelExtras& extras)
+{
+    auto w = [this](const QString& name) { return findChild<QWidget*>(name); };
+    auto n = [](const char* part, const char* rest) { return QLatin1String(part) + QLatin1String(rest); };
+    const std::pair<const OrderEntryControls::Bar*, const char*> bars[] = {
+        {&c_.orderBar, "order"}, {&c_.lineBar, "line"}, {&c_.paymentBar, names.payment}};
+    const Level levels[] = {Level::Order, Level::Line, Level::Receipt};
+    const QWidget* grids[] = {c_.orderGrid, c_.lineGrid, c_.paymentGrid};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [bar, prefix] = bars[i];
+        LevelControls level{w(n(prefix, "Panel")), {bar->modify, bar->add, bar->remove},
+                            bar->save, bar->cancel, w(n(prefix, "Bar")), const_cast<QWidget*>(grids[i]),
+                            i == 0 ? nullptr : w(n(prefix, "sPage"))};
+        if (i == 0)
+            level.browseButtons << c_.exportButton;
+        if (i == 1)
+            level.browseButtons << extras.lineButtons;
+        ui::setReadableWhenDisabled(level.panel);
+        levels_.setLevel(levels[i], level);
+    }
+    levels_.setSurroundings(findChild<QTabWidget*>(QStringLiteral("detailTabs")),
+                            {w(QStringLiteral("statusQueryPage")), w(QStringLiteral("otherQueryPage"))},
+                            extras.printingArea, extras.otherListControls);
+}
+
+void OrderEntryWindow::setUp(const OrderControlNames& names, BoundBoxes* orderBoxes, BoundBoxes* lineBoxes,
+                             BoundBoxes* paymentBoxes, const LevelExtras& extras)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    if (auto* main = findChild<QBoxLayout*>(QStringLiteral("mainLayout")))
+        main->setStretch(1, 1); // the title band keeps its height
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 1);
+    }
+    c_ = findControls(names);
+    setUpLevels(names, extras);
     orderBoxes_ = orderBoxes;
     lineBoxes_ = lineBoxes;
     paymentBoxes_ = paymentBoxes;
@@ -595,6 +741,19 @@ void OrderEntryWindow::HeaderSaveClick()
 void OrderEntryWindow::HeaderCancelClick()
 {
     c_.headerCheck->setChecked(false);
+}
+
+ReportTotals OrderEntryWindow::reportTotals(const QString& costFooterText) const
+{
+    QList<Currency> amounts;
+    QStringList ways;
+    const QString money = QLatin1String(store_.tables().money);
+    const QString way = QLatin1String(store_.tables().wayOfPayment);
+    for (int r = 0; r < c_.paymentGrid->rowCount(); ++r) {
+        amounts << db::value::toCurrency(c_.paymentGrid->value(r, money));
+        ways << db::value::toText(c_.paymentGrid->value(r, way));
+    }
+    return computeReportTotals(c_.lineGrid->footerText(QStringLiteral("jine")), costFooterText, amounts, ways);
 }
 
 void OrderEntryWindow::printReport(const std::function<void(QPagedPaintDevice&)>& paint,

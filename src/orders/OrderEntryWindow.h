@@ -4,6 +4,7 @@
 #include "masterdata/Pickers.h"
 #include "orders/ChooserLookup.h"
 #include "orders/EditLevels.h"
+#include "orders/OrderReport.h"
 #include "orders/OrderSelection.h"
 #include "orders/OrderStore.h"
 #include "widgets/DataGrid.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -86,6 +88,15 @@ struct OrderEntryControls {
     QComboBox* listSearch = nullptr;             // the carrier or supplier search
 };
 
+// The object names of the controls that differ between the two windows;
+// the others have the same names in both forms.
+struct OrderControlNames {
+    const char* party;       // "customer" / "supplier": <party>Chooser, <party>CodeBox
+    const char* payment;     // "receipt" / "payment": <payment>Grid, <payment>Add, …, <payment>MoneyBox
+    const char* refresh;     // the totals refresh button
+    const char* listSearch;  // the carrier or supplier search
+};
+
 // What differs between the sales and the purchase window besides their
 // controls: names, texts and the routines behind "刷新…".
 struct OrderEntryKind {
@@ -153,10 +164,26 @@ public:
 protected:
     OrderEntryWindow(QWidget* parent, OrderStore& store, OrderEntryKind kind);
 
-    // Called once the form is built: connects the shared controls and
-    // lists the orders.
-    void setUp(const OrderEntryControls& controls, BoundBoxes* orderBoxes, BoundBoxes* lineBoxes,
-               BoundBoxes* paymentBoxes);
+    // What a window adds to the editing levels: more browse buttons of the
+    // line bar, the area stilled with the query pages and the list controls
+    // stilled without a colour.
+    struct LevelExtras {
+        QList<QWidget*> lineButtons;
+        QWidget* printingArea = nullptr;
+        QList<QWidget*> otherListControls;
+    };
+    // Called once the form is built: finds the shared controls by their
+    // names, connects them, sets the editing levels up and lists the orders.
+    void setUp(const OrderControlNames& names, BoundBoxes* orderBoxes, BoundBoxes* lineBoxes,
+               BoundBoxes* paymentBoxes, const LevelExtras& extras);
+    // The bound boxes both order panels have, found by their names: the
+    // order's (<prefix>Date in `dateBox`, GoodsSentTo, Status, …, Remarks)
+    // and the payment's (<prefix>Date, Money, ModeOfPayment, Remarks in
+    // <boxPrefix>DateBox, … and paymentModeBox).
+    BoundBoxes* bindOrderBoxes(const char* columnPrefix, QWidget* dateBox);
+    BoundBoxes* bindPaymentBoxes(const char* columnPrefix, const char* boxPrefix);
+    // The status page's radio buttons in one group, each listing its selection.
+    void setUpSelections(const QList<std::pair<QAbstractButton*, OrderSelection>>& choices);
 
     // The kind's list under a selection.
     virtual db::ListStatement listStatement(const OrderSelection& selection) const = 0;
@@ -194,6 +221,9 @@ protected:
     std::optional<qint64> currentLineId() const;
     void showFileCost(const QVariant& cost);
     void setTotalsStale(bool stale);
+    // The report's totals from the line grid's amount footer, a cost footer
+    // text and the payments shown.
+    ReportTotals reportTotals(const QString& costFooterText) const;
     // "打印": refused without an order code; otherwise the preview of a
     // report painted by `paint`; a print run from it calls `printed`.
     void printReport(const std::function<void(QPagedPaintDevice&)>& paint, const std::function<void()>& printed);
@@ -215,6 +245,8 @@ protected:
     BoundBoxes* lineBoxes() const { return lineBoxes_; }
 
 private:
+    OrderEntryControls findControls(const OrderControlNames& names) const;
+    void setUpLevels(const OrderControlNames& names, const LevelExtras& extras);
     void connectControls();
     void connectChoosers();
     void connectQueries();

@@ -254,53 +254,18 @@ private:
     double freshTop_ = 0; // where the rows of the current page begin
 };
 
-// The detail columns, left to right, with their widths in mm; the remarks
-// column takes whatever the others leave.
-struct Column {
-    const char* title;
-    double widthMm; // 0: the remarks column
-    Qt::Alignment align;
-    QString OrderReportLine::*value;
-};
-
-QList<Column> columnsFor(bool showCost)
-{
-    const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
-    QList<Column> all = {
-        {"产品名称", 32, left, &OrderReportLine::productName},
-        {"数量", 14, right, &OrderReportLine::quantity},
-        {"单价", 16, right, &OrderReportLine::price},
-        {"总成本", 17, right, &OrderReportLine::totalCost},
-        {"档案成本", 17, right, &OrderReportLine::fileCost},
-        {"单件成本", 17, right, &OrderReportLine::unitCost},
-        {"供方名称", 24, left, &OrderReportLine::supplierName},
-        {"备注", 0, left, &OrderReportLine::remarks},
-        {"总应收", 18, right, &OrderReportLine::amount},
-        {"产品代码", 22, left, &OrderReportLine::productCode},
-    };
-    QList<Column> shown;
-    for (const Column& c : all) {
-        const bool cost = c.value == &OrderReportLine::totalCost || c.value == &OrderReportLine::fileCost ||
-                          c.value == &OrderReportLine::unitCost;
-        const bool code = c.value == &OrderReportLine::productCode;
-        if ((cost && !showCost) || (code && showCost))
-            continue;
-        shown << c;
-    }
-    return shown;
-}
-
-// Column edges in device units: x and width of each shown column.
-QList<QPair<double, double>> columnPlaces(const QList<Column>& columns, const ReportWriter& w)
+// Column edges in device units: x and width of each column; a column of
+// width 0 takes whatever the others leave.
+QList<QPair<double, double>> columnPlaces(const QList<ReportColumn>& columns, const ReportWriter& w)
 {
     double fixed = 0;
-    for (const Column& c : columns)
+    for (const ReportColumn& c : columns)
         fixed += w.mm(c.widthMm);
-    const double remarks = std::max(w.mm(10), w.width() - fixed);
+    const double rest = std::max(w.mm(10), w.width() - fixed);
     QList<QPair<double, double>> places;
     double x = 0;
-    for (const Column& c : columns) {
-        const double width = c.widthMm > 0 ? w.mm(c.widthMm) : remarks;
+    for (const ReportColumn& c : columns) {
+        const double width = c.widthMm > 0 ? w.mm(c.widthMm) : rest;
         places.append({x, width});
         x += width;
     }
@@ -309,34 +274,26 @@ QList<QPair<double, double>> columnPlaces(const QList<Column>& columns, const Re
 
 class ReportPainter {
 public:
-    ReportPainter(ReportWriter& writer, const OrderReportData& data)
-        : w_(writer), data_(data), columns_(columnsFor(data.showCost)), places_(columnPlaces(columns_, writer)),
-          body_(reportFont(9)), bold_(reportFont(9, true)), title_(reportFont(18, true)), small_(reportFont(7))
+    ReportPainter(ReportWriter& writer, const TableReport& report)
+        : w_(writer), report_(report), places_(columnPlaces(report.columns, writer)), body_(reportFont(9)),
+          bold_(reportFont(9, true)), title_(reportFont(18, true)), small_(reportFont(7))
     {
     }
 
     void paint()
     {
         header();
-        section(text("订单信息"), data_.orderInfo);
-        section(text("收件人信息"), data_.recipientInfo);
-        section(text("快递信息"), data_.expressInfo);
+        for (const ReportSection& s : report_.sections)
+            section(s.title, s.pairs);
         w_.skip(w_.mm(3));
         w_.pageStarted = [this] { columnTitles(); };
         columnTitles();
-        for (const OrderReportLine& line : data_.lines)
-            detail(line);
+        for (const QStringList& row : report_.rows)
+            detail(row);
         totalsRow();
         w_.skip(w_.mm(2));
         w_.pageStarted = nullptr;
-        QList<QPair<QString, QString>> summary = {{text("用户："), data_.userName}};
-        if (data_.showCost)
-            summary.append({text("本单利润"), data_.profit});
-        summary.append({{text("本单应收"), data_.receivable},
-                        {text("本单已收"), data_.received},
-                        {text("本单待收"), data_.outstanding},
-                        {text("支付方式"), data_.waysOfPayment}});
-        pairs(summary);
+        pairs(report_.summary);
     }
 
 private:
@@ -357,9 +314,9 @@ private:
     void header()
     {
         const double width = w_.width();
-        w_.row({cell(0, width, text("凯迅订单打印"), small_, Qt::AlignRight, false, false)});
-        w_.row({cell(0, width, data_.headerText, title_, Qt::AlignHCenter, false, false)});
-        w_.row({cell(0, width, text("打印日期：") + data_.printTime, body_, Qt::AlignRight, false, false)});
+        w_.row({cell(0, width, report_.caption, small_, Qt::AlignRight, false, false)});
+        w_.row({cell(0, width, report_.headerText, title_, Qt::AlignHCenter, false, false)});
+        w_.row({cell(0, width, text("打印日期：") + report_.printTime, body_, Qt::AlignRight, false, false)});
         w_.skip(w_.mm(1));
     }
 
@@ -390,52 +347,113 @@ private:
         }
     }
 
+    Qt::Alignment alignment(qsizetype column) const
+    {
+        return report_.columns[column].rightAligned ? Qt::AlignRight : Qt::AlignLeft;
+    }
+
     void columnTitles()
     {
         QList<Cell> cells;
-        for (qsizetype i = 0; i < columns_.size(); ++i)
-            cells << cell(places_[i].first, places_[i].second, text(columns_[i].title), bold_, Qt::AlignHCenter,
+        for (qsizetype i = 0; i < report_.columns.size(); ++i)
+            cells << cell(places_[i].first, places_[i].second, report_.columns[i].title, bold_, Qt::AlignHCenter,
                           true);
         w_.row(cells);
     }
 
-    void detail(const OrderReportLine& line)
+    void detail(const QStringList& row)
     {
         QList<Cell> cells;
-        for (qsizetype i = 0; i < columns_.size(); ++i)
-            cells << cell(places_[i].first, places_[i].second, line.*columns_[i].value, body_, columns_[i].align);
+        for (qsizetype i = 0; i < report_.columns.size(); ++i)
+            cells << cell(places_[i].first, places_[i].second, row.value(i), body_, alignment(i));
         w_.row(cells);
     }
 
     void totalsRow()
     {
         QList<Cell> cells;
-        for (qsizetype i = 0; i < columns_.size(); ++i) {
-            const Column& c = columns_[i];
-            QString value;
-            if (c.value == &OrderReportLine::productName)
-                value = text("合计  ") + data_.lineCount.trimmed();
-            else if (c.value == &OrderReportLine::quantity)
-                value = data_.quantityTotal;
-            else if (c.value == &OrderReportLine::amount)
-                value = data_.amountTotal;
-            else if (c.value == &OrderReportLine::totalCost)
-                value = data_.costTotal;
-            cells << cell(places_[i].first, places_[i].second, value, bold_, c.align, true);
-        }
+        for (qsizetype i = 0; i < report_.columns.size(); ++i)
+            cells << cell(places_[i].first, places_[i].second, report_.totals.value(i), bold_, alignment(i), true);
         w_.row(cells);
     }
 
     ReportWriter& w_;
-    const OrderReportData& data_;
-    QList<Column> columns_;
+    const TableReport& report_;
     QList<QPair<double, double>> places_;
     QFont body_, bold_, title_, small_;
 };
 
+// The sales order report's columns, left to right, with their widths in mm
+// (0: the remarks column takes the rest), and the line value each shows.
+struct SalesColumn {
+    const char* title;
+    double widthMm;
+    bool rightAligned;
+    QString OrderReportLine::*value;
+};
+
+TableReport salesReport(const OrderReportData& data)
+{
+    const SalesColumn all[] = {
+        {"产品名称", 32, false, &OrderReportLine::productName},
+        {"数量", 14, true, &OrderReportLine::quantity},
+        {"单价", 16, true, &OrderReportLine::price},
+        {"总成本", 17, true, &OrderReportLine::totalCost},
+        {"档案成本", 17, true, &OrderReportLine::fileCost},
+        {"单件成本", 17, true, &OrderReportLine::unitCost},
+        {"供方名称", 24, false, &OrderReportLine::supplierName},
+        {"备注", 0, false, &OrderReportLine::remarks},
+        {"总应收", 18, true, &OrderReportLine::amount},
+        {"产品代码", 22, false, &OrderReportLine::productCode},
+    };
+    QList<SalesColumn> shown;
+    for (const SalesColumn& c : all) {
+        const bool cost = c.value == &OrderReportLine::totalCost || c.value == &OrderReportLine::fileCost ||
+                          c.value == &OrderReportLine::unitCost;
+        const bool code = c.value == &OrderReportLine::productCode;
+        if ((cost && !data.showCost) || (code && data.showCost))
+            continue;
+        shown << c;
+    }
+    TableReport r;
+    r.caption = text("凯迅订单打印");
+    r.headerText = data.headerText;
+    r.printTime = data.printTime;
+    r.sections = {{text("订单信息"), data.orderInfo},
+                  {text("收件人信息"), data.recipientInfo},
+                  {text("快递信息"), data.expressInfo}};
+    for (const SalesColumn& c : shown) {
+        r.columns.append({text(c.title), c.widthMm, c.rightAligned});
+        QString total;
+        if (c.value == &OrderReportLine::productName)
+            total = text("合计  ") + data.lineCount.trimmed();
+        else if (c.value == &OrderReportLine::quantity)
+            total = data.quantityTotal;
+        else if (c.value == &OrderReportLine::amount)
+            total = data.amountTotal;
+        else if (c.value == &OrderReportLine::totalCost)
+            total = data.costTotal;
+        r.totals << total;
+    }
+    for (const OrderReportLine& line : data.lines) {
+        QStringList row;
+        for (const SalesColumn& c : shown)
+            row << line.*c.value;
+        r.rows << row;
+    }
+    r.summary = {{text("用户："), data.userName}};
+    if (data.showCost)
+        r.summary.append({text("本单利润"), data.profit});
+    r.summary.append({{text("本单应收"), data.receivable},
+                      {text("本单已收"), data.received},
+                      {text("本单待收"), data.outstanding},
+                      {text("支付方式"), data.waysOfPayment}});
+    return r;
+}
+
 } // namespace
 
-void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data)
+void paintTableReport(QPagedPaintDevice& device, const TableReport& report)
 {
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                              QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
@@ -446,7 +464,7 @@ void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data)
         throw std::runtime_error("the report cannot be painted on the device");
     try {
         ReportWriter writer(device, painter);
-        ReportPainter(writer, data).paint();
+        ReportPainter(writer, report).paint();
     } catch (...) {
         painter.end();
         throw;
@@ -455,12 +473,22 @@ void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data)
         throw std::runtime_error("the report could not be finished");
 }
 
-void writeOrderReportPdf(const QString& path, const OrderReportData& data)
+void writeTableReportPdf(const QString& path, const TableReport& report)
 {
     QPdfWriter pdf(path);
     pdf.setCreator(QStringLiteral("Kaixun"));
-    pdf.setTitle(text("凯迅订单打印"));
-    paintOrderReport(pdf, data);
+    pdf.setTitle(report.caption);
+    paintTableReport(pdf, report);
+}
+
+void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data)
+{
+    paintTableReport(device, salesReport(data));
+}
+
+void writeOrderReportPdf(const QString& path, const OrderReportData& data)
+{
+    writeTableReportPdf(path, salesReport(data));
 }
 
 void recordOrderPrint(db::Connection& c, const QString& orderCode)

@@ -12,6 +12,38 @@ class QPagedPaintDevice;
 
 namespace kx::orders {
 
+// A printed order report: the header band, sections of caption/value
+// pairs, a table of lines with its column titles on every page and a totals
+// row, then the summary pairs. Every text is already formatted.
+struct ReportColumn {
+    QString title;
+    double widthMm = 0;  // 0: takes what the other columns leave
+    bool rightAligned = false;
+};
+struct ReportSection {
+    QString title;
+    QList<QPair<QString, QString>> pairs; // three to a row
+};
+struct TableReport {
+    QString caption;     // small, top right
+    QString headerText;  // large, centred
+    QString printTime;
+    QList<ReportSection> sections;
+    QList<ReportColumn> columns;
+    QList<QStringList> rows;   // one text per column
+    QStringList totals;        // the "合计" row, one text per column
+    QList<QPair<QString, QString>> summary;
+};
+
+// Draws a report on a paged device (QPrinter, QPdfWriter): A4 portrait,
+// 13.97 mm margins on every side, the header band and the sections on the
+// first page, the column titles on every page, the totals and the summary
+// after the last line. A row taller than a page is continued on the next
+// one. Needs a QGuiApplication (fonts). Raises std::runtime_error when the
+// device cannot be painted on (a PDF file that cannot be written).
+void paintTableReport(QPagedPaintDevice& device, const TableReport& report);
+void writeTableReportPdf(const QString& path, const TableReport& report);
+
 // One goods line as the report prints it: every value already formatted as
 // the line grid shows it.
 struct OrderReportLine {
@@ -51,12 +83,7 @@ struct ReportTotals {
 ReportTotals computeReportTotals(const QString& amountFooterText, const QString& costFooterText,
                                  const QList<Currency>& receiptAmounts, const QStringList& waysOfPaymentInReadOrder);
 
-// Draws the report on a paged device (QPrinter, QPdfWriter): A4 portrait,
-// 13.97 mm margins on every side, the header band and the info sections on
-// the first page, the column titles on every page, the footer after the last
-// line. A row taller than a page is continued on the next one. Needs a
-// QGuiApplication (fonts). Raises std::runtime_error when the device cannot
-// be painted on (a PDF file that cannot be written).
+// The sales order report as a table report (see paintTableReport).
 void paintOrderReport(QPagedPaintDevice& device, const OrderReportData& data);
 
 // The report as a PDF file at `path`. Raises std::runtime_error on failure.

@@ -58,81 +58,18 @@ TSalesOrderForm1::TSalesOrderForm1(QWidget* parent)
       store_(db::mainConnection().get(), session().userScope)
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    ui->mainLayout->setStretch(1, 1); // the title band keeps its height
-    ui->splitter->setStretchFactor(0, 1);
-    ui->splitter->setStretchFactor(1, 1);
-
     setUpGrids();
     setUpBoxes();
     setUpQueries();
     setUpWaybillPanels();
     setUpWaybillPrinting();
-
-    EditLevels& levels = editLevels();
-    levels.setLevel(Level::Order, {ui->orderPanel,
-                                   {ui->orderModify, ui->orderAdd, ui->orderDelete, ui->orderExport},
-                                   ui->orderSave, ui->orderCancel, ui->orderBar, ui->orderGrid, nullptr});
-    levels.setLevel(Level::Line, {ui->linePanel,
-                                  {ui->lineModify, ui->lineAdd, ui->lineDelete, ui->generateButton},
-                                  ui->lineSave, ui->lineCancel, ui->lineBar, ui->lineGrid, ui->linesPage});
-    levels.setLevel(Level::Receipt, {ui->receiptPanel, {ui->receiptModify, ui->receiptAdd, ui->receiptDelete},
-                                     ui->receiptSave, ui->receiptCancel, ui->receiptBar, ui->receiptGrid,
-                                     ui->receiptsPage});
-    levels.setSurroundings(ui->detailTabs, {ui->statusQueryPage, ui->otherQueryPage}, ui->printingArea,
-                           {ui->includedRadio, ui->excludedRadio, ui->allInclusionRadio, ui->includeButton,
-                            ui->excludeButton});
-    setUp(entryControls(), orderBoxes_, lineBoxes_, receiptBoxes_);
+    setUp({"customer", "receipt", "refreshReceiptsButton", "carrierSearch"}, orderBoxes_, lineBoxes_, receiptBoxes_,
+          {{ui->generateButton},
+           ui->printingArea,
+           {ui->includedRadio, ui->excludedRadio, ui->allInclusionRadio, ui->includeButton, ui->excludeButton}});
 }
 
 TSalesOrderForm1::~TSalesOrderForm1() = default;
-
-OrderEntryControls TSalesOrderForm1::entryControls() const
-{
-    OrderEntryControls c;
-    c.orderGrid = ui->orderGrid;
-    c.lineGrid = ui->lineGrid;
-    c.paymentGrid = ui->receiptGrid;
-    c.orderCode = ui->orderCodeBox;
-    c.partyCode = ui->customerCodeBox;
-    c.partyChooser = ui->customerChooser;
-    c.orderId = ui->orderIdBox;
-    c.statusBox = ui->statusBox;
-    c.sendStatusBox = ui->sendStatusBox;
-    c.productChooser = ui->productChooser;
-    c.productCode = ui->productCodeBox;
-    c.quantity = ui->quantityBox;
-    c.fileCost = ui->fileCostBox;
-    c.fileCostLabel = ui->fileCostLabel;
-    c.paymentAmount = ui->receiptMoneyBox;
-    c.orderBar = {ui->orderAdd, ui->orderModify, ui->orderSave, ui->orderCancel, ui->orderDelete, ui->orderExit};
-    c.lineBar = {ui->lineAdd, ui->lineModify, ui->lineSave, ui->lineCancel, ui->lineDelete, ui->lineExit};
-    c.paymentBar = {ui->receiptAdd,    ui->receiptModify, ui->receiptSave,
-                    ui->receiptCancel, ui->receiptDelete, ui->receiptExit};
-    c.exportButton = ui->orderExport;
-    c.refreshButton = ui->refreshReceiptsButton;
-    c.progress = ui->refreshProgress;
-    c.busyArea = ui->splitter;
-    c.clock = ui->clockLabel;
-    c.headerCheck = ui->headerCheck;
-    c.headerPanel = ui->headerPanel;
-    c.headerText = ui->headerTextBox;
-    c.headerSave = ui->headerSave;
-    c.headerCancel = ui->headerCancel;
-    c.carrierBox = ui->carrierBox;
-    c.paymentModeBox = ui->paymentModeBox;
-    c.thisYear = ui->thisYearButton;
-    c.thisMonth = ui->thisMonthButton;
-    c.today = ui->todayButton;
-    c.fromDate = ui->fromDateBox;
-    c.toDate = ui->toDateBox;
-    c.dateQuery = ui->dateQueryButton;
-    c.searchBox = ui->searchBox;
-    c.searchButton = ui->searchButton;
-    c.logisticsNumberRadio = ui->logisticsNumberRadio;
-    c.listSearch = ui->carrierSearch;
-    return c;
-}
 
 void TSalesOrderForm1::setUpGrids()
 {
@@ -179,29 +116,13 @@ void TSalesOrderForm1::setUpGrids()
 
 void TSalesOrderForm1::setUpBoxes()
 {
-    orderBoxes_ = new BoundBoxes(this);
-    orderBoxes_->add(QStringLiteral("salDate"), ui->salDateBox, FieldKind::Date);
-    orderBoxes_->add(QStringLiteral("salGoodsSentTo"), ui->goodsSentToBox);
-    orderBoxes_->add(QStringLiteral("salStatus"), ui->statusBox, FieldKind::Choice);
-    orderBoxes_->add(QStringLiteral("salSendStatus"), ui->sendStatusBox, FieldKind::Choice);
-    orderBoxes_->add(QStringLiteral("salSendDate"), ui->sendDateBox, FieldKind::Date);
-    orderBoxes_->add(QStringLiteral("salLogisticsCarrier"), ui->carrierBox, FieldKind::Choice);
-    orderBoxes_->add(QStringLiteral("salLogisticsCost"), ui->logisticsCostBox, FieldKind::Money);
-    orderBoxes_->add(QStringLiteral("salLogisticsNumber"), ui->logisticsNumberBox);
-    orderBoxes_->add(QStringLiteral("salOtherCharges"), ui->otherChargesBox, FieldKind::Money);
-    orderBoxes_->add(QStringLiteral("salRemarks"), ui->remarksBox);
+    orderBoxes_ = bindOrderBoxes("sal", ui->salDateBox);
     lineBoxes_ = new BoundBoxes(this);
     lineBoxes_->add(QStringLiteral("sodSalesPrice"), ui->priceBox, FieldKind::Money);
     lineBoxes_->add(QStringLiteral("sodCosts"), ui->costBox, FieldKind::Money);
     lineBoxes_->add(QStringLiteral("sodRemarks"), ui->lineRemarksBox);
-    receiptBoxes_ = new BoundBoxes(this);
-    receiptBoxes_->add(QStringLiteral("sopDate"), ui->receiptDateBox, FieldKind::Date);
-    receiptBoxes_->add(QStringLiteral("sopMoney"), ui->receiptMoneyBox, FieldKind::Money);
-    receiptBoxes_->add(QStringLiteral("sopModeOfPayment"), ui->paymentModeBox, FieldKind::Choice);
-    receiptBoxes_->add(QStringLiteral("sopRemarks"), ui->receiptRemarksBox);
+    receiptBoxes_ = bindPaymentBoxes("sop", "receipt");
 
-    for (QWidget* panel : {ui->orderPanel, ui->linePanel, ui->receiptPanel})
-        ui::setReadableWhenDisabled(panel);
     ui->supplierCodeBox->hide();
     // The contents panel takes the edit colour.
     ui::setPanelColour(ui->printingArea, ui::fromWindowsColour(session().editColour));

@@ -89,7 +89,6 @@ protected:
     void partyChosen(bool picked) override;
 
 private:
-    OrderEntryControls entryControls() const;
     void setUpGrids();
     void setUpBoxes();
     void setUpQueries();
@@ -127,7 +126,6 @@ private:
     BoundBoxes* orderBoxes_ = nullptr;
     BoundBoxes* lineBoxes_ = nullptr;
     BoundBoxes* receiptBoxes_ = nullptr;
-    QButtonGroup* statusGroup_ = nullptr;
 };
 
 } // namespace kx::orders

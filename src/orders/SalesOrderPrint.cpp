@@ -86,15 +86,7 @@ OrderReportData TSalesOrderForm1::reportData() const
     }
     d.lineCount = lines.footerText(QStringLiteral("ID"));
     d.quantityTotal = lines.footerText(QStringLiteral("sodSalesNumber"));
-    QList<Currency> amounts;
-    QStringList ways;
-    const widgets::DataGrid& receipts = *ui->receiptGrid;
-    for (int r = 0; r < receipts.rowCount(); ++r) {
-        amounts << db::value::toCurrency(receipts.value(r, QStringLiteral("sopMoney")));
-        ways << db::value::toText(receipts.value(r, QStringLiteral("sopModeOfPayment")));
-    }
-    const ReportTotals totals = computeReportTotals(lines.footerText(QStringLiteral("jine")),
-                                                    lines.footerText(QStringLiteral("ChengBen")), amounts, ways);
+    const ReportTotals totals = reportTotals(lines.footerText(QStringLiteral("ChengBen")));
     d.amountTotal = totals.amountTotal;
     d.costTotal = totals.costTotal;
     d.profit = totals.profit;

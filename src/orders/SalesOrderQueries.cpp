@@ -19,9 +19,7 @@ void TSalesOrderForm1::setUpQueries()
 {
     using Kind = OrderSelection::Kind;
     const QStringList& states = orderStates();
-    // One group of radio buttons across the rows: one of them is chosen.
-    statusGroup_ = new QButtonGroup(this);
-    const std::pair<QRadioButton*, OrderSelection> choices[] = {
+    setUpSelections({
         {ui->sentRadio, {Kind::SendStatus, QStringLiteral("已发送")}},
         {ui->notSentRadio, {Kind::SendStatus, QStringLiteral("未发送")}},
         {ui->sendOtherRadio, {Kind::SendOther}},
@@ -34,11 +32,7 @@ void TSalesOrderForm1::setUpQueries()
         {ui->unsettledRadio, {Kind::Unsettled}},
         {ui->noneRadio, {Kind::Nothing}},
         {ui->allOrdersRadio, {Kind::None}},
-    };
-    for (const auto& [radio, selection] : choices) {
-        statusGroup_->addButton(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, selection] { selectList(selection); });
-    }
+    });
     for (QRadioButton* radio : {ui->includedRadio, ui->excludedRadio, ui->allInclusionRadio})
         connect(radio, &QRadioButton::clicked, this, [this] { selectList({}); });
     connect(ui->includeButton, &QPushButton::clicked, this, &TSalesOrderForm1::IncludeClick);

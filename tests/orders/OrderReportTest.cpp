@@ -3,6 +3,7 @@
 // both kinds.
 
 #include "orders/OrderReport.h"
+#include "orders/PurchaseReport.h"
 
 #include "support/DbTest.h"
 #include "support/QtPrinters.h"
@@ -159,12 +160,12 @@ QString readable(const QString& text)
     return read;
 }
 
-// The report's pages as pdftotext reads them.
-QStringList pdfPages(const OrderReportData& data)
+// A report's pages as pdftotext reads them; `write` writes the PDF file.
+QStringList pdfPagesOf(const std::function<void(const QString& path)>& write)
 {
     kx::test::TempDir dir;
     const QString pdf = dir.file(QStringLiteral("order.pdf"));
-    writeOrderReportPdf(pdf, data);
+    write(pdf);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext did not finish";
@@ -173,6 +174,11 @@ QStringList pdfPages(const OrderReportData& data)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+QStringList pdfPages(const OrderReportData& data)
+{
+    return pdfPagesOf([&data](const QString& path) { writeOrderReportPdf(path, data); });
 }
 
 TEST(OrderReportPdfTest, HeaderInfoSectionsAndFooterAreReadBack)
@@ -192,6 +198,41 @@ TEST(OrderReportPdfTest, HeaderInfoSectionsAndFooterAreReadBack)
             expected << caption << value;
     for (const QString& text : expected)
         EXPECT_TRUE(page.contains(readable(text))) << text.toStdString();
+}
+
+// The purchase order report: its own caption, section and footer, the
+// lines' file cost and no cost or profit.
+TEST(OrderReportPdfTest, PurchaseReportIsReadBack)
+{
+    PurchaseReportData data;
+    data.headerText = u("某某商行采购单");
+    data.printTime = QStringLiteral("2026-12-16 10:11:12");
+    data.orderInfo = {{u("采购日期"), QStringLiteral("2026-03-04")}, {u("采购代码"), QStringLiteral("B-77")},
+                      {u("供方姓名"), u("供方甲")},                   {u("其他费用"), QStringLiteral("6.00")}};
+    data.lines = {{u("茶杯"), QStringLiteral("3.00"), QStringLiteral("4.00"), QStringLiteral("3.50"), u("急"),
+                   QStringLiteral("12.00")}};
+    data.lineCount = QStringLiteral("1");
+    data.quantityTotal = QStringLiteral("3.00");
+    data.amountTotal = QStringLiteral("12");
+    data.userName = u("管理员");
+    data.payable = QStringLiteral("12.00");
+    data.paid = QStringLiteral("5");
+    data.outstanding = QStringLiteral("7");
+    data.waysOfPayment = u("支付宝,现金");
+    const QStringList pages =
+        pdfPagesOf([&data](const QString& path) { writeTableReportPdf(path, purchaseReport(data)); });
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages.first();
+    QStringList expected = {data.headerText, u("凯迅采购单打印"), u("采购单信息"), u("档案成本"), u("总应付"),
+                            u("合计"), u("本单应付"), u("本单已付"), u("本单待付"), u("支付方式"), u("用户："),
+                            data.userName, data.printTime, u("茶杯"), QStringLiteral("3.50"), QStringLiteral("12.00"),
+                            data.waysOfPayment, u("急")};
+    for (const auto& [caption, value] : data.orderInfo)
+        expected << caption << value;
+    for (const QString& text : expected)
+        EXPECT_TRUE(page.contains(readable(text))) << text.toStdString();
+    for (const char* absent : {"本单利润", "总成本", "收件人信息", "本单应收"})
+        EXPECT_FALSE(page.contains(readable(u(absent)))) << absent;
 }
 
 TEST(OrderReportPdfTest, EightyLinesRunOverPagesEachOnceWithColumnTitlesOnEveryPage)

@@ -3,6 +3,7 @@
 
 #include "orders/SalesOrderConditions.h"
 
+#include "ListedCodes.h"
 #include "support/DbTest.h"
 
 #include <optional>
@@ -92,20 +93,7 @@ protected:
     QStringList listed(const OrderSelection& selection, Inclusion inclusion, const char* scope)
     {
         const SalesOrderStore store(conn(), u(scope));
-        const ListSql sql(conn().dialect(), salesOrderList(store, selection, inclusion, QDate::currentDate()));
-        const BoundSql first = sql.firstRows(100);
-        const ResultSet rows = conn().query(first.sql, first.params);
-        QStringList codes;
-        std::vector<qint64> ids;
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            codes << value::toText(rows.valueAt(r, QStringLiteral("salID")));
-            ids.push_back(value::toInt64(rows.valueAt(r, QStringLiteral("ID"))));
-        }
-        const BoundSql keys = sql.keys();
-        std::vector<qint64> keyList;
-        conn().queryKeys(keys.sql, keys.params, keyList);
-        EXPECT_EQ(keyList, ids);
-        return codes;
+        return kx::test::listedCodes(conn(), salesOrderList(store, selection, inclusion, QDate::currentDate()), QStringLiteral("salID"));
     }
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The sales order window under test on a fresh shop of either kind: the
-// master data fixture, a few customers, products and suppliers, and the
-// window driven through its controls.
+// An order window under test on a fresh shop of either kind: the master
+// data fixture, a few customers, products and suppliers, and the window
+// driven through its controls. SalesOrderTest and PurchaseOrderTest are it
+// for the two windows.
 
 #include "masterdata/MasterDataFixture.h"
+#include "orders/PurchaseOrderForm1.h"
 #include "orders/SalesOrderForm1.h"
 #include "widgets/ChooserBox.h"
 
@@ -12,7 +14,8 @@
 
 namespace kx::test {
 
-class SalesOrderTest : public MasterDataTest {
+template <class Window>
+class OrderWindowTest : public MasterDataTest {
 protected:
     void addCustomer(const QString& code, const QString& name, const QString& abbreviation,
                      const QString& province = {}, const QString& city = {}, const QString& staff = {})
@@ -38,10 +41,10 @@ protected:
                              {code, customer}, QStringLiteral("ID"));
     }
 
-    orders::TSalesOrderForm1& open()
+    Window& open()
     {
         window_.reset();
-        window_ = std::make_unique<orders::TSalesOrderForm1>();
+        window_ = std::make_unique<Window>();
         window_->show();
         settle();
         return *window_;
@@ -65,7 +68,9 @@ protected:
     void choose(const char* name, const QString& entry) { chooser(name).choose(entry); }
     void selectOrder(const QString& code)
     {
-        const int row = static_cast<int>(gridColumn(grid("orderGrid"), QStringLiteral("salID")).indexOf(code));
+        const QString codeColumn =
+            std::is_same_v<Window, orders::TSalesOrderForm1> ? QStringLiteral("salID") : QStringLiteral("purID");
+        const int row = static_cast<int>(gridColumn(grid("orderGrid"), codeColumn).indexOf(code));
         ASSERT_GE(row, 0) << code.toStdString();
         grid("orderGrid").setCurrentRow(row);
         settle();
@@ -78,6 +83,11 @@ protected:
         dialogs_->answer(true);
         click(save);
     }
+    std::unique_ptr<Window> window_;
+};
+
+class SalesOrderTest : public OrderWindowTest<orders::TSalesOrderForm1> {
+protected:
     void newOrder(const QString& code, const QString& customerEntry)
     {
         saveNew("orderAdd", [&] {
@@ -107,7 +117,33 @@ protected:
         return conn().scalar(QStringLiteral("SELECT %1 FROM SalesOrder WHERE salID = ?").arg(column), {code});
     }
 
-    std::unique_ptr<orders::TSalesOrderForm1> window_;
+};
+
+class PurchaseOrderTest : public OrderWindowTest<orders::TPurchaseOrderForm1> {
+protected:
+    void newOrder(const QString& code, const QString& supplierEntry)
+    {
+        saveNew("orderAdd", [&] {
+            type("orderCodeBox", code);
+            choose("supplierChooser", supplierEntry);
+        }, "orderSave");
+    }
+    void newLine(const QString& productEntry, const QString& quantity, const QString& price)
+    {
+        saveNew("lineAdd", [&] {
+            choose("productChooser", productEntry);
+            type("quantityBox", quantity);
+            type("priceBox", price);
+        }, "lineSave");
+    }
+    void newPayment(const QString& amount)
+    {
+        saveNew("paymentAdd", [&] { type("paymentMoneyBox", amount); }, "paymentSave");
+    }
+    QVariant orderValue(const QString& code, const QString& column)
+    {
+        return conn().scalar(QStringLiteral("SELECT %1 FROM PurchaseOrder WHERE purID = ?").arg(column), {code});
+    }
 };
 
 } // namespace kx::test
