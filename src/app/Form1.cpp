@@ -11,6 +11,7 @@
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
+#include "security/UserForm1.h"
 #include "orders/SalesOrderForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
@@ -307,7 +308,6 @@ void TForm1::N18Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
 void TForm1::N24Click() {}
-void TForm1::N33Click() {}
 void TForm1::N48Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
@@ -322,6 +322,12 @@ void TForm1::N65Click()
 void TForm1::N22Click()
 {
     kx::orders::TPurchaseOrderForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N33Click()
+{
+    kx::security::TUserForm1 form(this);
     kx::ui::openModal(form);
 }
 
