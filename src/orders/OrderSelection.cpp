@@ -34,7 +34,9 @@ db::SqlCondition embeddedPeriod(const QString& column, const QString& modifier, 
             {}};
 }
 
-db::SqlCondition period(const db::Dialect& dialect, const QString& column, Kind kind, const QDate& today)
+} // namespace
+
+db::SqlCondition periodCondition(const db::Dialect& dialect, const QString& column, Kind kind, const QDate& today)
 {
     if (dialect.kind() == db::Kind::Embedded) {
         switch (kind) {
@@ -63,6 +65,8 @@ db::SqlCondition period(const db::Dialect& dialect, const QString& column, Kind 
                 {today.toString(DateFormat), today.toString(DateFormat)}};
     }
 }
+
+namespace {
 
 // "自" and "止" as whole days. The embedded kind has the database read the
 // boxes' texts (a text that is no date gives null, so no row); the server
@@ -183,7 +187,7 @@ db::SqlCondition selectionCondition(const db::Dialect& dialect, const OrderListC
     case Kind::ThisYear:
     case Kind::ThisMonth:
     case Kind::Today:
-        return period(dialect, n(columns.date), selection.kind, today);
+        return periodCondition(dialect, n(columns.date), selection.kind, today);
     case Kind::DateRange:
         return dateRange(dialect, columns, selection.from, selection.to);
     }

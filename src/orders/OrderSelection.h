@@ -71,6 +71,12 @@ extern const OrderListColumns PurchaseListColumns;
 db::SqlCondition selectionCondition(const db::Dialect& dialect, const OrderListColumns& columns,
                                     const OrderSelection& selection, const QDate& today);
 
+// "本年" / "本月" / "本日" (kind ThisYear, ThisMonth or Today) on a date-time
+// column: whole days, the server kind from the client's `today`, the
+// embedded kind from the database's clock.
+db::SqlCondition periodCondition(const db::Dialect& dialect, const QString& column, OrderSelection::Kind period,
+                                 const QDate& today);
+
 // Joins `c` to `to` with AND; an empty condition adds nothing.
 void addCondition(db::SqlCondition& to, const db::SqlCondition& c);
 
