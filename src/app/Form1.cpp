@@ -12,6 +12,7 @@
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
 #include "orders/SalesOrderForm1.h"
+#include "security/EditPasswordForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
@@ -276,6 +277,12 @@ void TForm1::N36Click()
     kx::ui::openModal(dialog);
 }
 
+void TForm1::N2Click()
+{
+    TEditPasswordForm1 dialog(this);
+    kx::ui::openModal(dialog);
+}
+
 void TForm1::N39Click()
 {
     TAboutForm1 about(this);
@@ -299,7 +306,6 @@ void TForm1::N43Click()
         close();
 }
 
-void TForm1::N2Click() {}
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
