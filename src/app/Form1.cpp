@@ -16,6 +16,7 @@
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
+#include "security/VisitHistoryForm1.h"
 #include "security/VisitRecorder.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -283,6 +284,12 @@ void TForm1::N2Click()
     kx::ui::openModal(dialog);
 }
 
+void TForm1::N48Click()
+{
+    TVisitHistoryForm1 form(this);
+    kx::ui::openModal(form);
+}
+
 void TForm1::N39Click()
 {
     TAboutForm1 about(this);
@@ -314,7 +321,6 @@ void TForm1::N19Click() {}
 void TForm1::N21Click() {}
 void TForm1::N24Click() {}
 void TForm1::N33Click() {}
-void TForm1::N48Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
 void TForm1::N35Click() {}
