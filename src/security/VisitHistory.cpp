@@ -23,7 +23,8 @@ QString viewColumns(const QString& qualifier)
     for (const char* column : ViewColumns) {
         const QString qualified = QString::fromLatin1(column);
         const QString name = qualified.section(QLatin1Char('.'), 1);
-        terms << (qualifier.isEmpty() ? qualified : qualifier + QLatin1Char('.') + name) + QStringLiteral(" AS ") + name;
+        const QString source = qualifier.isEmpty() ? qualified : qualifier + QLatin1Char('.') + name;
+        terms << source + QStringLiteral(" AS ") + name;
     }
     return terms.join(QStringLiteral(", "));
 }

@@ -102,8 +102,8 @@ void TVisitHistoryForm1::Timer1Timer()
         return;
     }
     try {
-        ui->cxGrid2->setResultSet(kx::security::visitsOfAccount(
-            kx::db::mainConnection().get(), kx::db::value::toText(ui->cxGrid1->value(row, QStringLiteral("visLandCode")))));
+        const QString account = kx::db::value::toText(ui->cxGrid1->value(row, QStringLiteral("visLandCode")));
+        ui->cxGrid2->setResultSet(kx::security::visitsOfAccount(kx::db::mainConnection().get(), account));
     } catch (const std::exception&) {
         // A history that cannot be read is shown as none; the next move tries again.
         ui->cxGrid2->setResultSet({});

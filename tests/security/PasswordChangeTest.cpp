@@ -53,10 +53,8 @@ protected:
 
     QString stored(const QString& code, const char* column)
     {
-        return CryptText(db::value::toText(conn().scalar(
-                             QStringLiteral("SELECT %1 FROM Land WHERE lanBarbarismCode = ?").arg(QLatin1String(column)),
-                             {code})),
-                         Decipher);
+        const QString sql = QStringLiteral("SELECT %1 FROM Land WHERE lanBarbarismCode = ?").arg(QLatin1String(column));
+        return CryptText(db::value::toText(conn().scalar(sql, {code})), Decipher);
     }
 
     // Fills the three boxes of a shown dialog and presses `button`.

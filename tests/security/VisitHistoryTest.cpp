@@ -72,8 +72,8 @@ protected:
     // The VisitHistoryIDs of the given accounts (all when none), newest first.
     QStringList historyIds(const QStringList& codes = {})
     {
-        const db::ResultSet rs =
-            conn().query(QStringLiteral("SELECT VisitHistoryID, visLandCode FROM VisitHistory ORDER BY VisitHistoryID DESC"));
+        const db::ResultSet rs = conn().query(
+            QStringLiteral("SELECT VisitHistoryID, visLandCode FROM VisitHistory ORDER BY VisitHistoryID DESC"));
         QStringList ids;
         for (int r = 0; r < rs.rowCount(); ++r) {
             if (codes.isEmpty() || codes.contains(db::value::toText(rs.valueAt(r, 1))))
