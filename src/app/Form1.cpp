@@ -11,11 +11,13 @@
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
-#include "security/UserForm1.h"
 #include "orders/SalesOrderForm1.h"
+#include "security/EditPasswordForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
+#include "security/UserForm1.h"
+#include "security/VisitHistoryForm1.h"
 #include "security/VisitRecorder.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -277,6 +279,18 @@ void TForm1::N36Click()
     kx::ui::openModal(dialog);
 }
 
+void TForm1::N2Click()
+{
+    TEditPasswordForm1 dialog(this);
+    kx::ui::openModal(dialog);
+}
+
+void TForm1::N48Click()
+{
+    TVisitHistoryForm1 form(this);
+    kx::ui::openModal(form);
+}
+
 void TForm1::N39Click()
 {
     TAboutForm1 about(this);
@@ -300,7 +314,6 @@ void TForm1::N43Click()
         close();
 }
 
-void TForm1::N2Click() {}
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
@@ -308,7 +321,6 @@ void TForm1::N18Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
 void TForm1::N24Click() {}
-void TForm1::N48Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
 void TForm1::N35Click() {}
