@@ -8,6 +8,7 @@
 #include "data/Session.h"
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
+#include "browse/StaffBrowse.h"
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
@@ -317,7 +318,6 @@ void TForm1::N43Click()
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
-void TForm1::N18Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
 void TForm1::N24Click() {}
@@ -340,6 +340,12 @@ void TForm1::N22Click()
 void TForm1::N33Click()
 {
     kx::security::TUserForm1 form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N18Click()
+{
+    kx::browse::TStaffBrowse form(this);
     kx::ui::openModal(form);
 }
 

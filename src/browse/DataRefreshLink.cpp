@@ -1,0 +1,11 @@
+#include "browse/DataRefreshLink.h"
+
+namespace kx::browse {
+
+bool openDataRefresh(QWidget* parent)
+{
+    (void)parent;
+    return false;
+}
+
+} // namespace kx::browse
