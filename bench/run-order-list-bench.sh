@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the order list benchmark on a million generated sales orders, on an
+# Runs the order list benchmark (or KX_BENCH_BINARY, e.g. bench_browse) on a
+# million generated sales orders, on an
 # embedded file and on a private PostgreSQL cluster. The generated file is
 # kept in DATA_DIR and made only when missing; the server database is made
 # anew. One line per order and no purchases keep the generation short.
@@ -14,7 +15,7 @@ orders=${KX_BENCH_ORDERS:-1000000}
 key=${KX_BENCH_KEY:-bench}
 generate=(--customers 100000 --orders "$orders" --lines 1 --receipts 1 --purchases 0)
 
-cmake --build "$build" --target kaixun-datagen bench_order_list -j2
+cmake --build "$build" --target kaixun-datagen bench_order_list bench_browse -j2
 mkdir -p "$data"
 file="$data/orders-$orders.db"
 if [ ! -f "$file" ]; then
@@ -30,4 +31,4 @@ set -a; . "$envfile"; set +a
 psql -q -d kaixun_orders_bench -c "VACUUM ANALYZE"
 
 KX_BENCH_EMBEDDED="$file" KX_BENCH_KEY="$key" KX_BENCH_SERVER_DB=kaixun_orders_bench \
-  "$build/bench/bench_order_list" "$@"
+  "$build/bench/${KX_BENCH_BINARY:-bench_order_list}" "$@"

@@ -37,7 +37,7 @@ QString salesDetailView()
 {
     return QStringLiteral("SELECT d.*, p.proName, p.proCosts, u.supName, "
                           "d.sodSalesNumber * d.sodSalesPrice AS jine, d.sodSalesNumber * d.sodCosts AS ChengBen, "
-                          "s.salDate, s.salYn, c.cusID, c.cusName, %1 "
+                          "s.salDate, s.salYn, c.cusID, c.cusName, c.cus_staID, %1 "
                           "FROM SalesOrderDetails d LEFT JOIN SalesOrder s ON d.sod_salID = s.salID %2 "
                           "LEFT JOIN SupplierFile u ON d.sod_supID = u.supID "
                           "LEFT JOIN ProductFile p ON d.sod_proID = p.proID")
@@ -46,7 +46,7 @@ QString salesDetailView()
 
 QString salesPaymentView()
 {
-    return QStringLiteral("SELECT y.*, f.staID, f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode "
+    return QStringLiteral("SELECT y.*, c.cus_staID, f.staID, f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode "
                           "FROM SalesOrderPayments y LEFT JOIN SalesOrder s ON y.sop_salID = s.salID %1")
         .arg(OrderJoins);
 }
@@ -119,10 +119,15 @@ db::SqlCondition staffCondition(const db::Dialect& dialect, StaffScope scope, co
     case StaffScope::Visible:
         return {};
     case StaffScope::Direct:
-        return {alias + QStringLiteral(".staID = ?"), {staffCode}};
+        // The views join the staff record on the customer's cus_staID, so
+        // testing that column is the same and reads its index.
+        return {alias + QStringLiteral(".cus_staID = ?"), {staffCode}};
     case StaffScope::Subtree:
-        // The member as a whole element of the chain: ",1," is not in ",10,".
-        return {dialect.containsCondition(alias + QStringLiteral(".AllLeaderVsSelfCode")),
+        // The member as a whole element of the staff record's chain (",1,"
+        // is not in ",10,"). The staff file is small: its matching members
+        // are found first and the rows read through the cus_staID index.
+        return {QStringLiteral("%1.cus_staID IN (SELECT staID FROM StaffFile WHERE %2)")
+                    .arg(alias, dialect.containsCondition(QStringLiteral("AllLeaderVsSelfCode"))),
                 {QLatin1Char(',') + staffCode + QLatin1Char(',')}};
     }
     return {};

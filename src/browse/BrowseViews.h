@@ -25,9 +25,10 @@ QString customerView();
 QString orderView();
 // sales detail view: every sales line with proName, proCosts, supName,
 // jine (quantity × price), ChengBen (quantity × cost), its order's salDate
-// and salYn, cusID, cusName, staID, staName and the hierarchy codes.
+// and salYn, cusID, cusName, cus_staID, staID, staName and the hierarchy codes.
 QString salesDetailView();
-// sales payment view: every sales payment with staID and the hierarchy codes.
+// sales payment view: every sales payment with cus_staID, staID and the
+// hierarchy codes.
 QString salesPaymentView();
 // purchase detail view: every purchase line with proName, proCosts, jine,
 // purDate, supID and supName.
@@ -60,8 +61,8 @@ struct ScopePair {
 };
 ScopePair restrictedChanged(ScopePair pair, bool restricted);
 ScopePair directOnlyChanged(ScopePair pair, bool directOnly);
-// The staff condition on a view's staID and AllLeaderVsSelfCode (`alias`.):
-// none for Visible.
+// The staff condition on a view's rows (`alias`.cus_staID, the staff
+// member the view joined): none for Visible.
 db::SqlCondition staffCondition(const db::Dialect& dialect, StaffScope scope, const QString& staffCode,
                                 const QString& alias = QStringLiteral("v"));
 
