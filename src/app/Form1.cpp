@@ -10,6 +10,7 @@
 #include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
+#include "orders/RefurbishForm1.h"
 #include "orders/SalesOrderForm1.h"
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
@@ -292,6 +293,12 @@ void TForm1::N41Click()
     kx::ui::openModal(dialog);
 }
 
+void TForm1::N24Click()
+{
+    orders::TRefurbishForm1 dialog(this);
+    kx::ui::openModal(dialog);
+}
+
 void TForm1::N43Click()
 {
     if (kx::ui::dialogs().okCancel(QStringLiteral("确认框"), QStringLiteral("您确定退出系统吗?")))
@@ -306,7 +313,6 @@ void TForm1::N22Click() {}
 void TForm1::N18Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
-void TForm1::N24Click() {}
 void TForm1::N33Click() {}
 void TForm1::N48Click() {}
 void TForm1::N60Click() {}
