@@ -48,6 +48,16 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
 
+    // Reads the program's output until `line` appears; false when it ended first.
+    static bool waitForLine(QProcess& process, const char* line, QString& out)
+    {
+        while (!out.contains(QString::fromUtf8(line)) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(5000);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return out.contains(QString::fromUtf8(line));
+    }
+
     struct Run {
         int exitCode;
         QString out;
@@ -128,11 +138,7 @@ TEST_P(DataRefreshCommandTest, KilledMidwayLeavesThePreviousValues)
         QProcess process;
         start(process, c.arguments, 700);
         QString out;
-        while (!out.contains(QString::fromUtf8(c.killAfter)) && process.state() == QProcess::Running) {
-            process.waitForReadyRead(5000);
-            out += QString::fromUtf8(process.readAllStandardOutput());
-        }
-        ASSERT_TRUE(out.contains(QString::fromUtf8(c.killAfter))) << out.toStdString();
+        ASSERT_TRUE(waitForLine(process, c.killAfter, out)) << out.toStdString();
         process.kill(); // SIGKILL
         process.waitForFinished();
         EXPECT_FALSE(out.contains(QStringLiteral(": OK")));
@@ -144,6 +150,22 @@ TEST_P(DataRefreshCommandTest, KilledMidwayLeavesThePreviousValues)
         }
         EXPECT_EQ(derivedColumns(*reopened), before);
     }
+}
+
+// While one process refreshes, another one's refresh is refused with a
+// message (on the embedded kind once the lock wait is over).
+TEST_P(DataRefreshCommandTest, ASecondProcessIsRefusedWhileOneRuns)
+{
+    QProcess first;
+    start(first, {QStringLiteral("--refresh"), QStringLiteral("--staff")}, 6000);
+    QString out;
+    ASSERT_TRUE(waitForLine(first, "进度 20%", out)) << out.toStdString();
+    const Run second = run({QStringLiteral("--refresh"), QStringLiteral("--orders")});
+    EXPECT_EQ(second.exitCode, 4);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("另一个数据刷新正在进行,请稍后再试!"))) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral(": OK")));
+    first.kill();
+    first.waitForFinished();
 }
 
 KX_INSTANTIATE_BOTH_KINDS(DataRefreshCommandTest);
