@@ -147,6 +147,40 @@ void writeChains(db::Connection& c, const RefreshProgress& progress)
     c.execute(QStringLiteral("DROP TABLE %1").arg(h));
 }
 
+// Named sums: (column name, aggregate expression).
+using Sums = std::vector<std::pair<QString, QString>>;
+
+// The `sums` of the rows of `from` per non-null `fromKey`, as a table to
+// join on its column k. On the server a grouping inside the statement; on
+// the embedded kind a scratch table filled in one pass over the key's index
+// and found again by its key (drop it with dropGrouped()), so that each
+// key's rows are added up in the order a look-up by key finds them.
+QString groupedSums(db::Connection& c, const QString& name, const QString& from, const QString& fromKey,
+                    const Sums& sums)
+{
+    QStringList columns, named;
+    for (const auto& [column, sum] : sums) {
+        columns << column;
+        named << QStringLiteral("%1 AS %2").arg(sum, column);
+    }
+    const QString grouped = QStringLiteral("SELECT %1 AS k, %2 FROM %3 WHERE %1 IS NOT NULL GROUP BY %1")
+                                .arg(fromKey, named.join(QStringLiteral(", ")), from);
+    if (c.kind() == db::Kind::Server)
+        return QStringLiteral("(%1)").arg(grouped);
+    const QString scratch = QStringLiteral("temp.kx_sums_") + name;
+    c.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
+    c.execute(QStringLiteral("CREATE TEMP TABLE kx_sums_%1 (k TEXT PRIMARY KEY, %2)")
+                  .arg(name, columns.join(QStringLiteral(", "))));
+    c.execute(QStringLiteral("INSERT INTO %1 (k, %2) %3").arg(scratch, columns.join(QStringLiteral(", ")), grouped));
+    return scratch;
+}
+
+void dropGrouped(db::Connection& c, const QString& grouped)
+{
+    if (c.kind() == db::Kind::Embedded)
+        c.execute(QStringLiteral("DROP TABLE %1").arg(grouped));
+}
+
 // Writes `targets` of every row of `table` as the sums of `sources` over the
 // rows of `from` whose `fromKey` is the row's `key` (0 when there are
 // none), a null source counting 0, each rounded to `decimals`.
@@ -155,41 +189,25 @@ void writeSums(db::Connection& c, const QString& table, const QString& key, cons
 {
     const db::Dialect& d = c.dialect();
     const db::Kind kind = c.kind();
-    QStringList stored, fresh, named, sums;
+    Sums sums;
+    QStringList stored, fresh, named, olds, coalesced;
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        const QString sum = d.money(QStringLiteral("SUM(COALESCE(%1, 0))").arg(sources[i]), decimals);
+        sums.emplace_back(QStringLiteral("new%1").arg(i),
+                          d.money(QStringLiteral("SUM(COALESCE(%1, 0))").arg(sources[i]), decimals));
         stored << QStringLiteral("old%1").arg(i);
         fresh << QStringLiteral("new%1").arg(i);
         named << QStringLiteral("new%1 AS %2").arg(i).arg(targets[i]);
-        if (kind == db::Kind::Server) {
-            sums << QStringLiteral("%1 AS new%2").arg(sum).arg(i);
-        } else {
-            // Per row through the index on `fromKey`: the floating-point sums
-            // add the rows up in the order a look-up by key finds them.
-            sums << QStringLiteral("COALESCE((SELECT %1 FROM %2 WHERE %2.%3 = t.%4), 0) AS new%5")
-                        .arg(sum, from, fromKey, key)
-                        .arg(i);
-        }
-    }
-    QStringList olds;
-    for (qsizetype i = 0; i < targets.size(); ++i)
         olds << QStringLiteral("t.%1 AS old%2").arg(targets[i]).arg(i);
-    QString rows;
-    if (kind == db::Kind::Server) {
-        QStringList coalesced;
-        for (qsizetype i = 0; i < targets.size(); ++i)
-            coalesced << QStringLiteral("COALESCE(s.new%1, 0) AS new%1").arg(i);
-        rows = QStringLiteral("SELECT t.ID, %1, %2 FROM %3 t LEFT JOIN (SELECT %4 AS k, %5 FROM %6 GROUP BY %4) s "
-                              "ON s.k = t.%7")
-                   .arg(olds.join(QStringLiteral(", ")), coalesced.join(QStringLiteral(", ")), table, fromKey,
-                        sums.join(QStringLiteral(", ")), from, key);
-    } else {
-        rows = QStringLiteral("SELECT t.ID, %1, %2 FROM %3 t")
-                   .arg(olds.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), table);
+        coalesced << QStringLiteral("COALESCE(s.new%1, 0) AS new%1").arg(i);
     }
+    const QString grouped = groupedSums(c, table, from, fromKey, sums);
+    const QString rows = QStringLiteral("SELECT t.ID, %1, %2 FROM %3 t LEFT JOIN %4 s ON s.k = t.%5")
+                             .arg(olds.join(QStringLiteral(", ")), coalesced.join(QStringLiteral(", ")), table,
+                                  grouped, key);
     const QString changed = QStringLiteral("SELECT ID, %1 FROM (%2%3) c WHERE %4")
                                 .arg(named.join(QStringLiteral(", ")), rows, fence(kind), anyDiffers(kind, stored, fresh));
     writeChanged(c, table, targets, changed, {});
+    dropGrouped(c, grouped);
 }
 
 // Sets `column` of every product to its share in percent of `of` summed over
@@ -368,38 +386,25 @@ void refreshProductFigures(db::Connection& c)
     const QString cost = QStringLiteral("%1 * COALESCE(sodCosts, 0)").arg(sold);
     const QString received = QStringLiteral("COALESCE(sodCostsApportionmentYSK, 0)");
     // Each figure's sum over the product's lines, rounded to its column.
-    const std::vector<std::pair<QString, QString>> salesSums{
+    const Sums salesSums{
         {QStringLiteral("outNum"), d.money(QStringLiteral("SUM(%1)").arg(sold), 2)},
         {QStringLiteral("due"), d.money(QStringLiteral("SUM(%1)").arg(lineAmountSql()))},
         {QStringLiteral("received"), d.money(QStringLiteral("SUM(%1)").arg(received))},
         {QStringLiteral("cost"), d.money(QStringLiteral("SUM(%1)").arg(cost))},
         {QStringLiteral("profit"), d.money(QStringLiteral("SUM(%1 - %2)").arg(received, cost))},
     };
-    const QString bought = d.money(QStringLiteral("SUM(COALESCE(podPurchaseNumber, 0))"), 2);
-
+    const QString salesGrouped =
+        groupedSums(c, QStringLiteral("sold"), QStringLiteral("SalesOrderDetails"), QStringLiteral("sod_proID"), salesSums);
+    const QString boughtGrouped =
+        groupedSums(c, QStringLiteral("bought"), QStringLiteral("PurchaseOrderDetails"), QStringLiteral("pod_proID"),
+                    {{QStringLiteral("inNum"), d.money(QStringLiteral("SUM(COALESCE(podPurchaseNumber, 0))"), 2)}});
     QStringList figures;
-    QString from;
-    if (kind == db::Kind::Server) {
-        QStringList sums;
-        for (const auto& [name, sum] : salesSums) {
-            sums << QStringLiteral("%1 AS %2").arg(sum, name);
-            figures << QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(name);
-        }
-        figures << QStringLiteral("COALESCE(b.inNum, 0) AS inNum");
-        from = QStringLiteral("ProductFile p "
-                              "LEFT JOIN (SELECT sod_proID, %1 FROM SalesOrderDetails GROUP BY sod_proID) s "
-                              "ON s.sod_proID = p.proID "
-                              "LEFT JOIN (SELECT pod_proID, %2 AS inNum FROM PurchaseOrderDetails GROUP BY pod_proID) b "
-                              "ON b.pod_proID = p.proID")
-                   .arg(sums.join(QStringLiteral(", ")), bought);
-    } else {
-        for (const auto& [name, sum] : salesSums)
-            figures << QStringLiteral("COALESCE((SELECT %1 FROM SalesOrderDetails WHERE sod_proID = p.proID), 0) AS %2")
-                           .arg(sum, name);
-        figures << QStringLiteral("COALESCE((SELECT %1 FROM PurchaseOrderDetails WHERE pod_proID = p.proID), 0) AS inNum")
-                       .arg(bought);
-        from = QStringLiteral("ProductFile p");
-    }
+    for (const auto& [name, sum] : salesSums)
+        figures << QStringLiteral("COALESCE(s.%1, 0) AS %1").arg(name);
+    figures << QStringLiteral("COALESCE(b.inNum, 0) AS inNum");
+    const QString from = QStringLiteral("ProductFile p LEFT JOIN %1 s ON s.k = p.proID LEFT JOIN %2 b ON b.k = p.proID")
+                             .arg(salesGrouped, boughtGrouped);
+
     const QStringList columns{"proInNumber",  "proOutNumber", "proCunNumber",         "proYingShou",
                               "proYiShou",    "proShangQian", "proCorrespondingCost", "proGrossProfit"};
     const QStringList fresh{"inNum", "outNum", "stock", "due", "received", "outstanding", "cost", "profit"};
@@ -420,6 +425,8 @@ void refreshProductFigures(db::Connection& c)
                  d.money(QStringLiteral("due - received")), stored.join(QStringLiteral(", ")),
                  figures.join(QStringLiteral(", ")), from, fence(kind), anyDiffers(kind, olds, fresh));
     writeChanged(c, QStringLiteral("ProductFile"), columns, changed, {});
+    dropGrouped(c, salesGrouped);
+    dropGrouped(c, boughtGrouped);
 
     writeShare(c, QStringLiteral("proYiShouBiLi"), QStringLiteral("proYiShou"));
     writeShare(c, QStringLiteral("proGrossProfitBiLi"), QStringLiteral("proGrossProfit"));
