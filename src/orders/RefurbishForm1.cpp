@@ -39,7 +39,12 @@ TRefurbishForm1::TRefurbishForm1(QWidget* parent) : QDialog(parent), ui(std::mak
     connect(ui->Button2, &QPushButton::clicked, this, &TRefurbishForm1::close);
 }
 
-TRefurbishForm1::~TRefurbishForm1() = default;
+TRefurbishForm1::~TRefurbishForm1()
+{
+    // Stops a running refresh and waits for its thread before the window's
+    // controls go, so that no report of it is queued to a window half gone.
+    delete worker_;
+}
 
 void TRefurbishForm1::CheckBox1Click()
 {
@@ -78,8 +83,7 @@ void TRefurbishForm1::Button1Click()
     ui->ProgressBar1->show();
     running_ = true;
 
-    // The worker reports through queued calls: the window may be gone by
-    // the time they arrive only if it was destroyed, which stops the work.
+    // The worker reports through calls queued to the window.
     QPointer<TRefurbishForm1> self = this;
     auto progress = [self](int percent) {
         QMetaObject::invokeMethod(self, [self, percent] {
