@@ -173,6 +173,40 @@ TEST_P(RefurbishWindowTest, ALeaderLoopEndsWithTheLevelMessage)
     EXPECT_EQ(db::value::toCurrency(customerValue("cusYiShou")), Currency());
 }
 
+// Another refresh holds the database: the window says so, has changed
+// nothing and may be started again.
+TEST_P(RefurbishWindowTest, AnotherRunningRefreshIsReported)
+{
+    // A short lock wait on the embedded kind; the window works on a second
+    // connection made like the program's.
+    window_.reset();
+    db::ConnectionParams params = database().params();
+    params.busyTimeoutMs = 300;
+    db::mainConnection().adopt(db::openConnection(params));
+    window_ = std::make_unique<TRefurbishForm1>();
+    window_->show();
+    box("CheckBox2")->setChecked(true);
+
+    std::unique_ptr<db::Connection> other = db::openConnection(database().params());
+    int calls = 0;
+    bool over = false;
+    orders::runDataRefresh(*other, {.purchases = true}, [&](int) {
+        // The first report comes before the part's transaction.
+        if (++calls == 2) {
+            clickIn(*window_, "Button1");
+            over = QTest::qWaitFor([&] { return !window_->running(); }, 30000);
+        }
+        return true;
+    });
+    ASSERT_TRUE(over);
+    ASSERT_EQ(dialogs_->texts(), QStringList{QStringLiteral("另一个数据刷新正在进行,请稍后再试!")});
+    EXPECT_EQ(dialogs_->last().caption, QStringLiteral("提示框"));
+    EXPECT_FALSE(widget("Label4")->isVisible());
+    EXPECT_TRUE(enabled("Button1"));
+    EXPECT_TRUE(enabled("Button2"));
+    EXPECT_EQ(db::value::toCurrency(customerValue("cusYiShou")), Currency());
+}
+
 KX_INSTANTIATE_BOTH_KINDS(RefurbishWindowTest);
 
 } // namespace
