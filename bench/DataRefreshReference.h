@@ -6,7 +6,7 @@
 namespace kx::bench {
 
 // The data refresh walked the old way: every step reads its driving table
-// once and issues one query and one update per row, each statement on its
+// once and runs one query and one update per row, each statement on its
 // own. It is what orders::runDataRefresh must match value for value. It
 // keeps the mends the set-based routines make: sums rounded half away from
 // zero to their columns' decimals, null operands counting 0, customer
