@@ -1,4 +1,4 @@
-// "刷新收款" and "刷新付款" over a large shop: the receipts refresh with the
+// "刷新收款", "刷新付款" and "刷新数据" over a large shop: the receipts refresh with the
 // cost apportionment, and the payables refresh, as the set-based routines
 // run them, against the order-by-order walk they replace, on the same
 // database in the same run. Each benchmark's time is the set-based work; its
@@ -29,10 +29,12 @@
 // purchase order.
 
 #include "bench/DataGenerator.h"
+#include "bench/DataRefreshReference.h"
 #include "bench/ReceiptsReference.h"
 
 #include "data/DatabaseSetup.h"
 #include "db/Transaction.h"
+#include "orders/DataRefresh.h"
 #include "orders/PayablesRefresh.h"
 #include "orders/ReceiptsRefresh.h"
 
@@ -215,6 +217,34 @@ void preparePayables(db::Connection& c, Start start, int round)
     editOrders(c, orders::PurchaseTotals, "pod_proID", round);
 }
 
+const orders::DataRefreshRequest WholeRefresh{.staff = true, .orders = true, .purchases = true};
+
+// The data refresh: stale, every derived column of every table holds
+// another value; edited, both kinds of order edited after a refresh.
+void prepareDataRefresh(db::Connection& c, Start start, int round)
+{
+    if (start == Start::Stale) {
+        db::Transaction tx(c);
+        prepareReceipts(c, start, round);
+        preparePayables(c, start, round);
+        for (const char* sql :
+             {"UPDATE StaffFile SET AllLeaderCode = NULL, AllLeaderVsSelfCode = ',', staYingShou = -1, "
+              "staYiShou = NULL, staShangQian = -1",
+              "UPDATE CustomerFile SET cus_staName = NULL, LeaderCode = NULL, AllLeaderCode = ',', "
+              "AllLeaderVsSelfCode = NULL, cusYingShou = -1, cusYiShou = NULL, cusShangQian = -1",
+              "UPDATE SupplierFile SET supYingShou = -1, supYiShou = NULL, supShangQian = -1",
+              "UPDATE ProductFile SET proYingShou = -1, proYiShou = NULL, proShangQian = -1, proInNumber = -1, "
+              "proOutNumber = -1, proCunNumber = -1, proCorrespondingCost = -1, proGrossProfit = -1, "
+              "proYiShouBiLi = -1, proGrossProfitBiLi = NULL"})
+            c.execute(QLatin1String(sql));
+        tx.commit();
+        return;
+    }
+    orders::runDataRefresh(c, WholeRefresh);
+    editOrders(c, orders::SalesTotals, "sod_proID", round);
+    editOrders(c, orders::PurchaseTotals, "pod_proID", round);
+}
+
 // What one benchmark family measures.
 struct Workload {
     bench::GenerateOptions (*options)(int orders);
@@ -235,6 +265,10 @@ const Workload Receipts{&optionsForOrders, &prepareReceipts,
 
 const Workload Payables{&optionsForPurchases, &preparePayables, &bench::refreshPayablesRowByRow,
                         [](db::Connection& c) { orders::refreshPayables(c); }};
+
+const Workload DataRefresh{&optionsForOrders, &prepareDataRefresh,
+                           [](db::Connection& c) { bench::refreshDataRowByRow(c, WholeRefresh); },
+                           [](db::Connection& c) { orders::runDataRefresh(c, WholeRefresh); }};
 
 void runRefresh(benchmark::State& state, db::Kind kind, const Workload& work)
 {
@@ -270,7 +304,7 @@ void runRefresh(benchmark::State& state, db::Kind kind, const Workload& work)
         return;
     }
     setBased /= static_cast<double>(state.iterations());
-    const bool sales = &work == &Receipts;
+    const bool sales = &work != &Payables;
     state.counters["orders"] = static_cast<double>(sales ? s->counts.salesOrders : s->counts.purchaseOrders);
     state.counters["lines"] = static_cast<double>(sales ? s->counts.salesOrderLines : s->counts.purchaseOrderLines);
     state.counters[sales ? "receipts" : "payments"] =
@@ -304,6 +338,9 @@ int main(int argc, char** argv)
     registerRefresh("BM_PayablesRefreshEmbedded", db::Kind::Embedded, Payables,
                     {{100000, 0, 0}, {100000, 0, 1}, {2000, 1, 0}, {2000, 1, 1}});
     registerRefresh("BM_PayablesRefreshServer", db::Kind::Server, Payables, {{100000, 1, 0}, {100000, 1, 1}});
+    // "刷新数据" with every box ticked: its walk only in one transaction.
+    registerRefresh("BM_DataRefreshEmbedded", db::Kind::Embedded, DataRefresh, {{100000, 0, 0}, {100000, 0, 1}});
+    registerRefresh("BM_DataRefreshServer", db::Kind::Server, DataRefresh, {{100000, 0, 0}, {100000, 0, 1}});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -12,6 +12,7 @@
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
+#include "orders/RefurbishForm1.h"
 #include "orders/SalesOrderForm1.h"
 #include "security/EditPasswordForm1.h"
 #include "security/LockSetForm1.h"
@@ -309,6 +310,12 @@ void TForm1::N41Click()
     kx::ui::openModal(dialog);
 }
 
+void TForm1::N24Click()
+{
+    orders::TRefurbishForm1 dialog(this);
+    kx::ui::openModal(dialog);
+}
+
 void TForm1::N43Click()
 {
     if (kx::ui::dialogs().okCancel(QStringLiteral("确认框"), QStringLiteral("您确定退出系统吗?")))
@@ -320,7 +327,6 @@ void TForm1::N44Click() {}
 void TForm1::N7Click() {}
 void TForm1::N19Click() {}
 void TForm1::N21Click() {}
-void TForm1::N24Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
 void TForm1::N35Click() {}

@@ -1,11 +1,15 @@
 #include "browse/DataRefreshLink.h"
 
+#include "orders/RefurbishForm1.h"
+#include "ui/Modal.h"
+
 namespace kx::browse {
 
 bool openDataRefresh(QWidget* parent)
 {
-    (void)parent;
-    return false;
+    orders::TRefurbishForm1 form(parent);
+    ui::openModal(form);
+    return true;
 }
 
 } // namespace kx::browse

@@ -1,25 +1,15 @@
 #include "orders/ReceiptsRefresh.h"
 
 #include "db/Transaction.h"
+#include "orders/RefreshSql.h"
 
 #include <QStringList>
 
 namespace kx::orders {
 
+using namespace refresh;
+
 namespace {
-
-void report(const RefreshProgress& progress, int percent)
-{
-    if (progress && !progress(percent))
-        throw RefreshCancelled();
-}
-
-// The end is reported after COMMIT, when there is nothing left to stop.
-void reportDone(const RefreshProgress& progress)
-{
-    if (progress)
-        progress(100);
-}
 
 // The factor `numerator` / salYingShou of the order row in scope, in
 // floating point on both kinds (the embedded kind would otherwise divide
@@ -29,65 +19,6 @@ QString factorSql(const char* numerator)
     return QStringLiteral("CASE WHEN COALESCE(salYingShou, 0) = 0 THEN CAST(0 AS DOUBLE PRECISION) "
                           "ELSE CAST(COALESCE(%1, 0) AS DOUBLE PRECISION) / CAST(salYingShou AS DOUBLE PRECISION) END")
         .arg(QLatin1String(numerator));
-}
-
-// "Any stored column differs from its new value", a null differing from
-// every value: a row that already holds what the routine computes is not
-// written again. On the server an unchanged write still costs a new row
-// version and an entry in every index of the table.
-QString anyDiffers(db::Kind kind, const QStringList& stored, const QStringList& fresh)
-{
-    const QString differs =
-        kind == db::Kind::Server ? QStringLiteral("%1 IS DISTINCT FROM %2") : QStringLiteral("%1 IS NOT %2");
-    QStringList terms;
-    for (qsizetype i = 0; i < stored.size(); ++i)
-        terms << differs.arg(stored[i], fresh[i]);
-    return terms.join(QStringLiteral(" OR "));
-}
-
-// Ends a derived table so that it is not folded into the statement around
-// it, which would compute its columns again wherever they are named (SQLite
-// folds no subquery that has an OFFSET).
-QString fence(db::Kind kind)
-{
-    return kind == db::Kind::Server ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0");
-}
-
-// The same, on the server only: the embedded kind's own folding of a plain
-// table into a join keeps the look-up of each line's order by its index.
-QString serverFence(db::Kind kind)
-{
-    return kind == db::Kind::Server ? fence(kind) : QString();
-}
-
-// Writes `columns` of `table` from `changed`, a SELECT of the key ID and
-// the new values (named after `columns`) of the rows that change.
-void writeChanged(db::Connection& connection, const QString& table, const QStringList& columns,
-                  const QString& changed, const RefreshProgress& progress)
-{
-    const QString targets = columns.join(QStringLiteral(", "));
-    if (connection.kind() == db::Kind::Server) {
-        QStringList values;
-        for (const QString& c : columns)
-            values << QStringLiteral("n.") + c;
-        connection.execute(QStringLiteral("UPDATE %1 SET (%2) = (%3) FROM (%4) n WHERE %1.ID = n.ID")
-                               .arg(table, targets, values.join(QStringLiteral(", ")), changed));
-        return;
-    }
-    // The embedded kind has no UPDATE ... FROM: the changed rows go through
-    // a scratch table keyed like the table, found again by key. Untyped
-    // columns keep each value as computed; the table's own columns give it
-    // their affinity when it is written.
-    const QString scratch = QStringLiteral("kx_refresh_") + table;
-    connection.execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(scratch));
-    connection.execute(
-        QStringLiteral("CREATE TEMP TABLE %1 (ID INTEGER PRIMARY KEY, %2)").arg(scratch, targets));
-    connection.execute(QStringLiteral("INSERT INTO temp.%1 (ID, %2) %3").arg(scratch, targets, changed));
-    report(progress, 60);
-    connection.execute(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %2 FROM temp.%3 WHERE temp.%3.ID = %1.ID) "
-                                      "WHERE ID IN (SELECT ID FROM temp.%3)")
-                           .arg(table, targets, scratch));
-    connection.execute(QStringLiteral("DROP TABLE temp.%1").arg(scratch));
 }
 
 } // namespace

@@ -12,6 +12,11 @@ namespace kx::orders {
 // rolls back and raises RefreshCancelled: nothing of it is kept.
 using RefreshProgress = std::function<bool(int percent)>;
 
+// Each routine below runs in a writing transaction of its own; called inside
+// a transaction of the caller it becomes a savepoint of that one, so the
+// caller's commit or rollback decides, and the final 100 then only says the
+// step is over.
+
 struct RefreshCancelled : std::runtime_error {
     RefreshCancelled() : std::runtime_error("refresh cancelled") {}
 };
