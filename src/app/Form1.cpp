@@ -2,6 +2,8 @@
 
 #include "app/AboutForm1.h"
 #include "app/ScratchFolders.h"
+#include "browse/ProductBrowse.h"
+#include "browse/SupplierBrowse.h"
 #include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
@@ -318,8 +320,18 @@ void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
 void TForm1::N18Click() {}
-void TForm1::N19Click() {}
-void TForm1::N21Click() {}
+void TForm1::N19Click()
+{
+    kx::browse::TProductBrowse form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N21Click()
+{
+    kx::browse::TSupplierBrowse form(this);
+    kx::ui::openModal(form);
+}
+
 void TForm1::N24Click() {}
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
