@@ -2,13 +2,15 @@
 
 #include "app/AboutForm1.h"
 #include "app/ScratchFolders.h"
+#include "browse/ProductBrowse.h"
+#include "browse/StaffBrowse.h"
+#include "browse/SupplierBrowse.h"
 #include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
-#include "browse/StaffBrowse.h"
 #include "masterdata/StaffFileForm1.h"
 #include "masterdata/SupplierFileForm1.h"
 #include "orders/PurchaseOrderForm1.h"
@@ -325,8 +327,18 @@ void TForm1::N43Click()
 void TForm1::N42Click() {}
 void TForm1::N44Click() {}
 void TForm1::N7Click() {}
-void TForm1::N19Click() {}
-void TForm1::N21Click() {}
+void TForm1::N19Click()
+{
+    kx::browse::TProductBrowse form(this);
+    kx::ui::openModal(form);
+}
+
+void TForm1::N21Click()
+{
+    kx::browse::TSupplierBrowse form(this);
+    kx::ui::openModal(form);
+}
+
 void TForm1::N60Click() {}
 void TForm1::N6Click() {}
 void TForm1::N35Click() {}

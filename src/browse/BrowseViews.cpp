@@ -151,4 +151,96 @@ db::ListStatement viewList(const db::Dialect& dialect, const QString& view, cons
     return s;
 }
 
+db::ListStatement productList(bool includeIdle)
+{
+    db::ListStatement s;
+    s.from = QStringLiteral("ProductFile");
+    if (!includeIdle)
+        s.where = QStringLiteral("(COALESCE(proInNumber, 0) <> 0 OR COALESCE(proOutNumber, 0) <> 0)");
+    s.sortColumn = QStringLiteral("proID");
+    s.sortIsText = true;
+    return s;
+}
+
+db::ListStatement supplierList()
+{
+    db::ListStatement s;
+    s.from = QStringLiteral("SupplierFile");
+    return s;
+}
+
+db::SqlCondition salesRangeCondition(const db::Dialect& dialect, SalesRange range, const QString& alias)
+{
+    const QString column = alias + QStringLiteral(".salYn");
+    switch (range) {
+    case SalesRange::Included:
+        return {column + QStringLiteral(" = ?"), {dialect.trueValue()}};
+    case SalesRange::Excluded:
+        return {QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(column), {}};
+    case SalesRange::All:
+        break;
+    }
+    return {};
+}
+
+db::SqlCondition equalTo(const QString& column, const QVariant& value)
+{
+    return {column + QStringLiteral(" = ?"), {value}};
+}
+
+db::SqlCondition productNameSearch(const db::Dialect& dialect, const QString& column, const QString& text)
+{
+    if (text.isEmpty())
+        return {column + QStringLiteral(" IS NULL"), {}};
+    return {dialect.prefixCondition(column), {db::Dialect::likePrefix(text)}};
+}
+
+db::SqlCondition productCodeSearch(const QString& column, const QString& code)
+{
+    if (code.isEmpty())
+        return {column + QStringLiteral(" IS NULL"), {}};
+    return equalTo(column, code);
+}
+
+db::BoundSql overallProfitSums(const db::Dialect& dialect)
+{
+    return {QStringLiteral("SELECT (SELECT %1 FROM SalesOrderDetails) AS receivable, "
+                           "(SELECT %2 FROM SalesOrderPayments) AS received, "
+                           "(SELECT %3 FROM SalesOrderDetails) AS cost, "
+                           "(SELECT %4 FROM SalesOrder) AS logistics, "
+                           "(SELECT %5 FROM SalesOrder) AS other")
+                .arg(dialect.money(QStringLiteral("SUM(sodSalesNumber * sodSalesPrice)")),
+                     dialect.money(QStringLiteral("SUM(sopMoney)")),
+                     dialect.money(QStringLiteral("SUM(sodSalesNumber * sodCosts)")),
+                     dialect.money(QStringLiteral("SUM(salLogisticsCost)")),
+                     dialect.money(QStringLiteral("SUM(salOtherCharges)"))),
+            {}};
+}
+
+db::BoundSql salesProfitSums(const db::Dialect& dialect, const QList<db::SqlCondition>& conditions)
+{
+    db::SqlCondition all;
+    for (const db::SqlCondition& c : conditions)
+        orders::addCondition(all, c);
+    QString sql = QStringLiteral("SELECT %1 AS receivable, %2 AS received, %3 AS cost, %4 AS logistics, %5 AS other "
+                                 "FROM (%6) v")
+                      .arg(dialect.money(QStringLiteral("SUM(v.jine)")),
+                           dialect.money(QStringLiteral("SUM(v.sodCostsApportionmentYSK)")),
+                           dialect.money(QStringLiteral("SUM(v.ChengBen)")),
+                           dialect.money(QStringLiteral("SUM(v.sodCostsApportionmentWL)")),
+                           dialect.money(QStringLiteral("SUM(v.sodCostsApportionmentQT)")), salesDetailView());
+    if (!all.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + all.sql;
+    return {sql, all.params};
+}
+
+QString purchaseProductNamesSql(const db::Dialect& dialect)
+{
+    // The order applies outside: the server orders DISTINCT rows only by
+    // what they select.
+    return QStringLiteral("SELECT n.proName FROM (SELECT DISTINCT v.proName FROM (%1) v WHERE v.proName IS NOT NULL) n "
+                          "ORDER BY %2")
+        .arg(purchaseDetailView(), dialect.codePointOrder(QStringLiteral("n.proName")));
+}
+
 } // namespace kx::browse

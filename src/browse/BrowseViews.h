@@ -71,4 +71,36 @@ db::SqlCondition staffCondition(const db::Dialect& dialect, StaffScope scope, co
 db::ListStatement viewList(const db::Dialect& dialect, const QString& view, const QString& userScope,
                            const QList<db::SqlCondition>& conditions, const QString& key = QStringLiteral("ID"));
 
+// The product list: products ordered by code, all of them or only those
+// with a purchased or sold quantity after the last data refresh (an empty
+// quantity counts as none).
+db::ListStatement productList(bool includeIdle);
+// The supplier list: every supplier.
+db::ListStatement supplierList();
+
+// The statistics range of sales ("纳入统计", salYn on the view `alias`):
+// "已纳入" is the dialect's stored yes; "已剔除" is no, an empty flag
+// included; "所有" gives no condition.
+enum class SalesRange { Included, Excluded, All };
+db::SqlCondition salesRangeCondition(const db::Dialect& dialect, SalesRange range,
+                                     const QString& alias = QStringLiteral("v"));
+
+// `column` = value.
+db::SqlCondition equalTo(const QString& column, const QVariant& value);
+// The product searches of a goods page: a name beginning with `text`, or
+// no name for an empty text; a product code, or none for an empty code.
+db::SqlCondition productNameSearch(const db::Dialect& dialect, const QString& column, const QString& text);
+db::SqlCondition productCodeSearch(const QString& column, const QString& code);
+
+// The five inputs of the profit overview, each one aggregate statement
+// with the columns receivable, received, cost, logistics and other (null
+// when nothing was summed): over all data (every sales line, payment and
+// order), or over the sales detail view's lines that satisfy `conditions`
+// (received, logistics and other as apportioned to each line).
+db::BoundSql overallProfitSums(const db::Dialect& dialect);
+db::BoundSql salesProfitSums(const db::Dialect& dialect, const QList<db::SqlCondition>& conditions);
+
+// The distinct product names of the purchase detail view, in code-point order.
+QString purchaseProductNamesSql(const db::Dialect& dialect);
+
 } // namespace kx::browse

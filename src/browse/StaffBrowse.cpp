@@ -40,7 +40,7 @@ widgets::GridColumn column(const char* field, const char* caption, const char* f
 }
 
 constexpr const char* Money = ",0.00;-,0.00";
-constexpr const char* Whole = widgets::WholeNumberFormat;
+constexpr const char* Whole = WholeDisplayFormat;
 constexpr const char* Date = "yyyy-mm-dd";
 
 using widgets::SummaryKind;

@@ -624,6 +624,29 @@ constexpr qint64 ProgressInterval = 256;
 // How often the window is told while a format finishes after its last row.
 constexpr std::chrono::milliseconds FinishingInterval(50);
 
+// A number as the whole-number and percent formats show it: rounded half
+// away from zero to `decimals`, with thousands separators when `grouped`.
+QString roundedNumber(const QVariant& v, int decimals, bool grouped)
+{
+    Currency c;
+    if (isCurrency(v))
+        c = v.value<Currency>();
+    else if (isInteger(v))
+        c = Currency::fromInt(v.toLongLong());
+    else
+        c = Currency::fromDouble(v.toDouble());
+    QString text = c.roundedTo(decimals).toString(decimals);
+    if (!grouped)
+        return text;
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = text.size();
+    for (qsizetype i = point - 3; i > sign; i -= 3)
+        text.insert(i, QLatin1Char(','));
+    return text;
+}
+
 } // namespace
 
 QString formatCell(const QVariant& v, const QString& displayFormat)
@@ -642,6 +665,14 @@ QString formatCell(const QVariant& v, const QString& displayFormat)
             return Currency::fromInt(v.toLongLong()).toDisplayString();
         if (isFloating(v))
             return Currency::fromDouble(v.toDouble()).toDisplayString();
+    }
+    if (isCurrency(v) || isInteger(v) || isFloating(v)) {
+        if (displayFormat == QLatin1String(WholeDisplayFormat))
+            return roundedNumber(v, 0, true);
+        if (displayFormat == QLatin1String(PercentDisplayFormat))
+            return roundedNumber(v, 2, false) + QLatin1Char('%');
+        if (displayFormat == QLatin1String(GroupedPercentDisplayFormat))
+            return roundedNumber(v, 2, true) + QLatin1Char('%');
     }
     return db::value::toText(v);
 }

@@ -18,6 +18,12 @@ inline constexpr char MoneyDisplayFormat[] = ",0.00;-,0.00";
 // stored text. The grid and every export format share it, so a file says
 // what the screen said.
 QString formatCell(const QVariant& value, const QString& displayFormat);
+// Quantities and totals shown rounded: thousands separators, no decimals.
+inline constexpr char WholeDisplayFormat[] = ",0;-,0";
+// Shares in percent: two decimals and a "%" sign, without or with
+// thousands separators.
+inline constexpr char PercentDisplayFormat[] = "0.00%";
+inline constexpr char GroupedPercentDisplayFormat[] = ",0.00%";
 // The display format of a date column: the date part "yyyy-MM-dd" only.
 inline constexpr char DateDisplayFormat[] = "yyyy-mm-dd";
 

@@ -98,12 +98,6 @@ void TreeGrid::setFooterSummaries(const QList<FooterSummary>& summaries)
 
 QString TreeGrid::formatted(const QVariant& value, const QString& displayFormat) const
 {
-    if (displayFormat == QLatin1String(WholeNumberFormat)) {
-        if (db::value::isNull(value))
-            return {};
-        const QString shown = amountOf(value).roundedTo(0).toDisplayString();
-        return shown.section(QLatin1Char('.'), 0, 0);
-    }
     return formatCell(value, displayFormat);
 }
 

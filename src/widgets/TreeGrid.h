@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/GridExport.h"
 #include "db/ResultSet.h"
 #include "widgets/DataGrid.h"
 
@@ -15,8 +16,6 @@ class QTreeView;
 
 namespace kx::widgets {
 
-// The display format of whole numbers with thousands separators ("1,235").
-inline constexpr char WholeNumberFormat[] = ",0;-,0";
 
 // Rows shown as a tree: each row hangs under the row whose key its parent
 // field names; a row whose parent is no key of the rows is a root. The

@@ -593,6 +593,23 @@ TEST_P(MainWindowDbTest, MenuItemsOpenTheirWindows)
     EXPECT_EQ(lockSetting, QStringLiteral("45"));
 }
 
+// "浏览产品" and "浏览供方" open their statistics windows modally.
+TEST_P(MainWindowDbTest, BrowseItemsOpenTheirWindows)
+{
+    logIn(QStringLiteral("zhang"));
+    session().rights = QStringLiteral(",D,D2,D3,");
+    TForm1 form;
+    form.show();
+    QStringList opened;
+    ui::ScopedModalHandler modal([&](QWidget& w) {
+        opened << QString::fromLatin1(w.metaObject()->className());
+        return 0;
+    });
+    for (const char* name : {"N19", "N21"})
+        form.findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    EXPECT_EQ(opened, (QStringList{"kx::browse::TProductBrowse", "kx::browse::TSupplierBrowse"}));
+}
+
 KX_INSTANTIATE_BOTH_KINDS(MainWindowDbTest);
 
 } // namespace

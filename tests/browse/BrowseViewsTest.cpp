@@ -142,4 +142,125 @@ TEST(ScopePairTest, DirectOnlyPullsRestrictedAlongAndBack)
 
 KX_INSTANTIATE_BOTH_KINDS(BrowseViewsTest);
 
+// The product and supplier windows' statements: the product list with and
+// without idle products, the statistics range, the searches, the overview
+// sums and the period condition's clock on each kind.
+class BrowseListsTest : public kx::test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // P3 bought and sold nothing; P4's quantities are empty (never refreshed).
+        conn().execute(QStringLiteral("INSERT INTO ProductFile (proID, proName, proInNumber, proOutNumber) VALUES "
+                                      "('P2', '碗', 0, 3), ('P1', '杯', 5, 0), ('P3', '盘', 0, 0), ('P4', '勺', NULL, NULL)"));
+        const QString thisYear = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 10:00:00"));
+        const int yes = conn().dialect().trueValue();
+        conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, salDate, salYn, salLogisticsCost, salOtherCharges) "
+                                      "VALUES ('S1', ?, ?, 7, 1), ('S2', ?, 0, 2, NULL), ('S3', '2001-03-04 00:00:00', NULL, "
+                                      "NULL, NULL)"),
+                       {thisYear, yes, thisYear});
+        conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID, sodSalesNumber, sodSalesPrice, "
+                                      "sodCosts, sodCostsApportionmentYSK, sodCostsApportionmentWL, sodCostsApportionmentQT) "
+                                      "VALUES ('S1', 'P1', 2, 10.5, 4, 15, 3, 1), ('S2', 'P1', 1, 9, 5, 9, 2, 0), "
+                                      "('S3', 'P2', 3, 1, 1, NULL, NULL, NULL)"));
+        conn().execute(QStringLiteral("INSERT INTO SalesOrderPayments (sop_salID, sopMoney) VALUES ('S1', 20), ('S2', 4.5)"));
+    }
+
+    QStringList values(const ListStatement& s, const char* name)
+    {
+        const BoundSql first = ListSql(conn().dialect(), s).firstRows(100);
+        const ResultSet rows = conn().query(first.sql, first.params);
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            out << value::toText(rows.valueAt(r, QLatin1String(name)));
+        return out;
+    }
+    QStringList details(const QList<SqlCondition>& conditions)
+    {
+        return values(viewList(conn().dialect(), salesDetailView(), {}, conditions), "sod_salID");
+    }
+    // The five sums as numbers, "-" for null.
+    QStringList sums(const BoundSql& sql)
+    {
+        const ResultSet rs = conn().query(sql.sql, sql.params);
+        QStringList out;
+        for (const char* c : {"receivable", "received", "cost", "logistics", "other"}) {
+            const QVariant v = rs.valueAt(0, QLatin1String(c));
+            out << (value::isNull(v) ? QStringLiteral("-") : QString::number(value::toCurrency(v).toDouble()));
+        }
+        return out;
+    }
+};
+
+TEST_P(BrowseListsTest, ProductListLeavesOutIdleProductsUnlessAsked)
+{
+    EXPECT_EQ(values(productList(false), "proID"), (QStringList{"P1", "P2"}));
+    EXPECT_EQ(values(productList(true), "proID"), (QStringList{"P1", "P2", "P3", "P4"}));
+}
+
+// "已纳入" is the kind's stored yes; an empty flag counts as excluded.
+TEST_P(BrowseListsTest, SalesRange)
+{
+    const struct {
+        SalesRange range;
+        QStringList expected;
+    } cases[] = {
+        {SalesRange::Included, {"S1"}},
+        {SalesRange::Excluded, {"S2", "S3"}},
+        {SalesRange::All, {"S1", "S2", "S3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(details({salesRangeCondition(conn().dialect(), c.range)}), c.expected) << static_cast<int>(c.range);
+}
+
+TEST_P(BrowseListsTest, ProductSearches)
+{
+    conn().execute(QStringLiteral("INSERT INTO SalesOrderDetails (sod_salID, sod_proID) VALUES ('S1', NULL), ('S1', 'P404')"));
+    const Dialect& d = conn().dialect();
+    EXPECT_EQ(details({productNameSearch(d, QStringLiteral("v.proName"), u("杯"))}), (QStringList{"S1", "S2"}));
+    // Neither a line without a product nor one whose product is gone has a name.
+    EXPECT_EQ(details({productNameSearch(d, QStringLiteral("v.proName"), {})}), (QStringList{"S1", "S1"}));
+    EXPECT_EQ(details({productCodeSearch(QStringLiteral("v.sod_proID"), QStringLiteral("P2"))}), QStringList{"S3"});
+    EXPECT_EQ(details({productCodeSearch(QStringLiteral("v.sod_proID"), {})}), QStringList{"S1"});
+}
+
+TEST_P(BrowseListsTest, ProfitSums)
+{
+    const Dialect& d = conn().dialect();
+    EXPECT_EQ(sums(overallProfitSums(d)), (QStringList{"33", "24.5", "16", "9", "1"}));
+    EXPECT_EQ(sums(salesProfitSums(d, {equalTo(QStringLiteral("v.sod_proID"), QStringLiteral("P1"))})),
+              (QStringList{"30", "24", "13", "5", "1"}));
+    EXPECT_EQ(sums(salesProfitSums(d, {salesRangeCondition(d, SalesRange::Excluded)})),
+              (QStringList{"12", "9", "8", "2", "0"}));
+    // Nothing matches: every sum is empty.
+    EXPECT_EQ(sums(salesProfitSums(d, {equalTo(QStringLiteral("v.sod_proID"), QStringLiteral("P404"))})),
+              (QStringList{"-", "-", "-", "-", "-"}));
+    conn().execute(QStringLiteral("DELETE FROM SalesOrderDetails"));
+    conn().execute(QStringLiteral("DELETE FROM SalesOrderPayments"));
+    conn().execute(QStringLiteral("DELETE FROM SalesOrder"));
+    EXPECT_EQ(sums(overallProfitSums(d)), (QStringList{"-", "-", "-", "-", "-"}));
+}
+
+// "本年" on the server takes the year from the client's clock (here a
+// client living in 2001); the embedded kind asks the database's clock.
+TEST_P(BrowseListsTest, ThisYearFollowsTheKindsClock)
+{
+    const SqlCondition year = periodCondition(conn().dialect(), QStringLiteral("v.salDate"), Period::Year, QDate(2001, 7, 1));
+    EXPECT_EQ(details({year}), kind() == Kind::Server ? QStringList{"S3"} : (QStringList{"S1", "S2"}));
+}
+
+TEST_P(BrowseListsTest, PurchaseProductNamesAreDistinct)
+{
+    conn().execute(QStringLiteral("INSERT INTO PurchaseOrderDetails (pod_proID) VALUES ('P2'), ('P1'), ('P2'), (NULL)"));
+    const ResultSet rs = conn().query(purchaseProductNamesSql(conn().dialect()));
+    QStringList names;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        names << value::toText(rs.valueAt(r, 0));
+    EXPECT_EQ(names, (QStringList{u("杯"), u("碗")}));
+}
+
+KX_INSTANTIATE_BOTH_KINDS(BrowseListsTest);
+
+
+
 } // namespace

@@ -96,6 +96,34 @@ TEST(DataGridDates, DateColumnsShowTheDateOnOneLine)
     EXPECT_FALSE(grid.wordWrap());
 }
 
+// Rounded quantities and shares: whatever type the value arrives as (an
+// amount, a whole number, a floating share), halves away from zero, no "-0".
+TEST(DataGridNumbers, WholeAndPercentFormats)
+{
+    const QString whole = QString::fromLatin1(WholeDisplayFormat);
+    const QString percent = QString::fromLatin1(PercentDisplayFormat);
+    const QString grouped = QString::fromLatin1(GroupedPercentDisplayFormat);
+    const struct {
+        QVariant value;
+        QString format;
+        const char* expected;
+    } cases[] = {
+        {money(12345675000), whole, "1,234,568"},
+        {money(-12345000), whole, "-1,235"},
+        {money(-4000), whole, "0"},
+        {QVariant::fromValue(qlonglong(999)), whole, "999"},
+        {QVariant(-1000.5), whole, "-1,001"},
+        {QVariant(33.33333), percent, "33.33%"},
+        {QVariant(12345.675), percent, "12345.68%"},
+        {QVariant(12345.675), grouped, "12,345.68%"},
+        {QVariant(-0.5), grouped, "-0.50%"},
+        {QVariant(), grouped, ""},
+        {QVariant(QStringLiteral("n/a")), whole, "n/a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatCell(c.value, c.format), QString::fromUtf8(c.expected)) << c.value.toString().toStdString();
+}
+
 TEST_F(DataGridTest, AFieldMissingFromTheResultSetShowsEmptyCells)
 {
     for (int r = 0; r < grid.rowCount(); ++r) {
