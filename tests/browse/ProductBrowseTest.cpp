@@ -5,6 +5,7 @@
 #include "BrowseFixture.h"
 
 #include "browse/ProductBrowse.h"
+#include "ui/Modal.h"
 
 namespace kx::test {
 namespace {
@@ -167,7 +168,16 @@ TEST_P(ProductBrowseTest, RefreshReturnsToTheSameProduct)
     open();
     select("productGrid", "proID", QStringLiteral("P2"));
     exec("UPDATE ProductFile SET proOutNumber = 7 WHERE proID = 'P2'");
-    click("refreshButton");
+    // The data refresh window opens and is closed without a run.
+    bool refreshOpened = false;
+    {
+        ui::ScopedModalHandler closed([&refreshOpened](QWidget& window) {
+            refreshOpened = window.windowTitle().startsWith(QStringLiteral("刷新数据"));
+            return static_cast<int>(QDialog::Rejected);
+        });
+        click("refreshButton");
+    }
+    EXPECT_TRUE(refreshOpened);
     widgets::DataGrid& products = grid("productGrid");
     products.waitUntilLoaded();
     ASSERT_GE(products.currentRow(), 0);
