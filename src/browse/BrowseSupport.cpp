@@ -13,59 +13,6 @@
 
 namespace kx::browse {
 
-namespace columns {
-
-widgets::GridColumn text(const char* field, const char* caption)
-{
-    widgets::GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = QString::fromUtf8(caption);
-    return c;
-}
-
-widgets::GridColumn date(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(DateDisplayFormat);
-    return c;
-}
-
-widgets::GridColumn money(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(MoneyDisplayFormat);
-    return c;
-}
-
-widgets::GridColumn whole(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(WholeDisplayFormat);
-    return c;
-}
-
-widgets::GridColumn percent(const char* field, const char* caption, bool grouped)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(grouped ? GroupedPercentDisplayFormat : PercentDisplayFormat);
-    return c;
-}
-
-widgets::GridColumn check(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.checkBox = true;
-    return c;
-}
-
-widgets::GridColumn id()
-{
-    widgets::GridColumn c = text("ID", "ID");
-    c.width = 56;
-    return c;
-}
-
-} // namespace columns
 
 QList<widgets::FooterSummary> footer(const char* countField, std::initializer_list<const char*> sumFields)
 {

@@ -2,6 +2,7 @@
 
 #include "browse/BrowseViews.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridColumns.h"
 
 #include <QObject>
 #include <QString>
@@ -17,15 +18,7 @@ namespace kx::browse {
 
 // What the product and supplier windows share: their columns, the driving
 // list's one-shot timers, the server clock, the period buttons and export.
-namespace columns {
-widgets::GridColumn text(const char* field, const char* caption);
-widgets::GridColumn date(const char* field, const char* caption);
-widgets::GridColumn money(const char* field, const char* caption);
-widgets::GridColumn whole(const char* field, const char* caption);
-widgets::GridColumn percent(const char* field, const char* caption, bool grouped);
-widgets::GridColumn check(const char* field, const char* caption);
-widgets::GridColumn id();
-} // namespace columns
+namespace columns = widgets::columns;
 
 // The summaries: a count under the first field, a sum under each other one.
 QList<widgets::FooterSummary> footer(const char* countField, std::initializer_list<const char*> sumFields);

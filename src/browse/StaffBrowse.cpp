@@ -2,6 +2,7 @@
 
 #include "ui_StaffBrowse.h"
 
+#include "browse/BrowseSupport.h"
 #include "browse/CustomerTransfer.h"
 #include "browse/DataRefreshLink.h"
 #include "data/CommonRoutines.h"
@@ -29,42 +30,6 @@ const QString ReservedStaff = QStringLiteral("00000000");
 
 db::Connection& connection() { return db::mainConnection().get(); }
 
-widgets::GridColumn column(const char* field, const char* caption, const char* format = nullptr)
-{
-    widgets::GridColumn c;
-    c.field = QLatin1String(field);
-    c.caption = QString::fromUtf8(caption);
-    if (format)
-        c.displayFormat = QLatin1String(format);
-    return c;
-}
-
-constexpr const char* Money = ",0.00;-,0.00";
-constexpr const char* Whole = WholeDisplayFormat;
-constexpr const char* Date = "yyyy-mm-dd";
-
-using widgets::SummaryKind;
-
-// A dependent list whose statement fails is shown empty.
-void showList(widgets::DataGrid& grid, const db::ListStatement& statement)
-{
-    try {
-        grid.setStatement(connection(), statement);
-    } catch (const db::DbError&) {
-        grid.setResultSet({});
-    }
-}
-
-QTimer* oneShot(QObject* parent, const char* name, std::function<void()> work)
-{
-    auto* t = new QTimer(parent);
-    t->setObjectName(QLatin1String(name));
-    t->setSingleShot(true);
-    t->setInterval(50);
-    QObject::connect(t, &QTimer::timeout, parent, std::move(work));
-    return t;
-}
-
 } // namespace
 
 TStaffBrowse::TStaffBrowse(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TStaffBrowse>())
@@ -72,13 +37,10 @@ TStaffBrowse::TStaffBrowse(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     ui->mainLayout->setStretch(1, 1);
-    treeTimer_ = oneShot(this, "treeTimer", [this] { reloadCustomers(); });
-    customerTimer_ = oneShot(this, "customerTimer", [this] { reloadOrders(); });
-    orderTimer_ = oneShot(this, "orderTimer", [this] { reloadDetails(); });
-    clockTimer_ = new QTimer(this);
-    clockTimer_->setObjectName(QStringLiteral("clockTimer"));
-    clockTimer_->setInterval(1000);
-    connect(clockTimer_, &QTimer::timeout, this, &TStaffBrowse::showServerTime);
+    treeTimer_ = dependantTimer(this, "treeTimer", [this] { reloadCustomers(); });
+    customerTimer_ = dependantTimer(this, "customerTimer", [this] { reloadOrders(); });
+    orderTimer_ = dependantTimer(this, "orderTimer", [this] { reloadDetails(); });
+    clockTimer_ = clockTimer(this, ui->clockLabel);
     ui->transferProgress->hide();
     setUpGrids();
     connectControls();
@@ -92,46 +54,33 @@ TStaffBrowse::~TStaffBrowse() = default;
 
 void TStaffBrowse::setUpGrids()
 {
-    ui->staffTree->setColumns({column("staID", "代码"), column("staName", "姓名"), column("staYingShou", "应收", Whole),
-                               column("staYiShou", "已收", Whole), column("staShangQian", "待收", Whole)});
+    ui->staffTree->setColumns({columns::text("staID", "代码"), columns::text("staName", "姓名"), columns::whole("staYingShou", "应收"),
+                               columns::whole("staYiShou", "已收"), columns::whole("staShangQian", "待收")});
     ui->staffTree->setKeyFields(QStringLiteral("staID"), QStringLiteral("LeaderCode"));
-    ui->staffTree->setFooterSummaries({{QStringLiteral("staID"), SummaryKind::Count},
-                                       {QStringLiteral("staYingShou"), SummaryKind::Sum},
-                                       {QStringLiteral("staYiShou"), SummaryKind::Sum},
-                                       {QStringLiteral("staShangQian"), SummaryKind::Sum}});
-    ui->customerGrid->setColumns({column("ID", "ID"), column("cusID", "代码"), column("cusName", "姓名"),
-                                  column("cusYingShou", "应收", Whole), column("cusYiShou", "已收", Whole),
-                                  column("cusShangQian", "待收", Whole), column("cus_staID", "隶属")});
-    ui->customerGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
-                                          {QStringLiteral("cusYingShou"), SummaryKind::Sum},
-                                          {QStringLiteral("cusYiShou"), SummaryKind::Sum},
-                                          {QStringLiteral("cusShangQian"), SummaryKind::Sum}});
-    ui->orderGrid->setColumns({column("ID", "ID"), column("salID", "订单代码"), column("salDate", "订单日期", Date),
-                               column("cusName", "客户姓名"), column("salYingShou", "应收", Money),
-                               column("salYiShou", "已收", Money), column("salShangQian", "待收", Money),
-                               column("salLogisticsNumber", "物流单号"), column("sal_cusID", "客户代码"),
-                               column("salGoodsSentTo", "货物发往"), column("salSendDate", "发货日期", Date),
-                               column("salSendStatus", "发送状态"), column("salStatus", "订单状态"),
-                               column("salLogisticsCarrier", "物流选择"), column("salLogisticsCost", "物流费用", Money),
-                               column("salOtherCharges", "其他费用", Money), column("salRemarks", "备注")});
-    ui->orderGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
-                                       {QStringLiteral("salYingShou"), SummaryKind::Sum},
-                                       {QStringLiteral("salYiShou"), SummaryKind::Sum},
-                                       {QStringLiteral("salShangQian"), SummaryKind::Sum},
-                                       {QStringLiteral("salLogisticsCost"), SummaryKind::Sum},
-                                       {QStringLiteral("salOtherCharges"), SummaryKind::Sum}});
-    ui->lineGrid->setColumns({column("ID", "ID"), column("sod_salID", "订单代码"), column("proName", "产品名称"),
-                              column("supName", "供方名称"), column("sodSalesNumber", "数量", Money),
-                              column("sodSalesPrice", "单价", Money), column("jine", "金额", Money),
-                              column("sodRemarks", "备注")});
-    ui->lineGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
-                                      {QStringLiteral("sodSalesNumber"), SummaryKind::Sum},
-                                      {QStringLiteral("jine"), SummaryKind::Sum}});
-    ui->paymentGrid->setColumns({column("ID", "ID"), column("sop_salID", "订单代码"), column("sopDate", "日期", Date),
-                                 column("sopMoney", "金额", Money), column("sopModeOfPayment", "支付方式"),
-                                 column("sopRemarks", "备注")});
-    ui->paymentGrid->setFooterSummaries({{QStringLiteral("ID"), SummaryKind::Count},
-                                         {QStringLiteral("sopMoney"), SummaryKind::Sum}});
+    ui->staffTree->setFooterSummaries(footer("staID", {"staYingShou", "staYiShou", "staShangQian"}));
+    ui->customerGrid->setColumns({columns::id(), columns::text("cusID", "代码"), columns::text("cusName", "姓名"),
+                                  columns::whole("cusYingShou", "应收"), columns::whole("cusYiShou", "已收"),
+                                  columns::whole("cusShangQian", "待收"), columns::text("cus_staID", "隶属")});
+    ui->customerGrid->setFooterSummaries(footer("ID", {"cusYingShou", "cusYiShou", "cusShangQian"}));
+    ui->orderGrid->setColumns({columns::id(), columns::text("salID", "订单代码"), columns::date("salDate", "订单日期"),
+                               columns::text("cusName", "客户姓名"), columns::money("salYingShou", "应收"),
+                               columns::money("salYiShou", "已收"), columns::money("salShangQian", "待收"),
+                               columns::text("salLogisticsNumber", "物流单号"), columns::text("sal_cusID", "客户代码"),
+                               columns::text("salGoodsSentTo", "货物发往"), columns::date("salSendDate", "发货日期"),
+                               columns::text("salSendStatus", "发送状态"), columns::text("salStatus", "订单状态"),
+                               columns::text("salLogisticsCarrier", "物流选择"), columns::money("salLogisticsCost", "物流费用"),
+                               columns::money("salOtherCharges", "其他费用"), columns::text("salRemarks", "备注")});
+    ui->orderGrid->setFooterSummaries(
+        footer("ID", {"salYingShou", "salYiShou", "salShangQian", "salLogisticsCost", "salOtherCharges"}));
+    ui->lineGrid->setColumns({columns::id(), columns::text("sod_salID", "订单代码"), columns::text("proName", "产品名称"),
+                              columns::text("supName", "供方名称"), columns::money("sodSalesNumber", "数量"),
+                              columns::money("sodSalesPrice", "单价"), columns::money("jine", "金额"),
+                              columns::text("sodRemarks", "备注")});
+    ui->lineGrid->setFooterSummaries(footer("ID", {"sodSalesNumber", "jine"}));
+    ui->paymentGrid->setColumns({columns::id(), columns::text("sop_salID", "订单代码"), columns::date("sopDate", "日期"),
+                                 columns::money("sopMoney", "金额"), columns::text("sopModeOfPayment", "支付方式"),
+                                 columns::text("sopRemarks", "备注")});
+    ui->paymentGrid->setFooterSummaries(footer("ID", {"sopMoney"}));
 }
 
 void TStaffBrowse::couple(QCheckBox* restricted, QCheckBox* directOnly)
@@ -158,18 +107,9 @@ void TStaffBrowse::connectControls()
     // The customer list's own box: the tree is read again on the same member.
     connect(ui->customerDirect, &QCheckBox::toggled, this, [this] { reloadTree(currentStaff()); });
 
-    const std::pair<QPushButton*, Period> orderButtons[] = {{ui->orderToday, Period::Today},
-                                                            {ui->orderMonth, Period::Month},
-                                                            {ui->orderYear, Period::Year},
-                                                            {ui->orderAll, Period::All}};
-    for (const auto& [button, period] : orderButtons)
-        connect(button, &QPushButton::clicked, this, [this, p = period] { orderPeriod(p); });
-    const std::pair<QPushButton*, Period> paymentButtons[] = {{ui->paymentToday, Period::Today},
-                                                              {ui->paymentMonth, Period::Month},
-                                                              {ui->paymentYear, Period::Year},
-                                                              {ui->paymentAll, Period::All}};
-    for (const auto& [button, period] : paymentButtons)
-        connect(button, &QPushButton::clicked, this, [this, p = period] { paymentPeriod(p); });
+    connectPeriods(ui->orderToday, ui->orderMonth, ui->orderYear, ui->orderAll, [this](Period p) { orderPeriod(p); });
+    connectPeriods(ui->paymentToday, ui->paymentMonth, ui->paymentYear, ui->paymentAll,
+                   [this](Period p) { paymentPeriod(p); });
     for (QPushButton* exit : {ui->orderExit, ui->lineExit, ui->paymentExit})
         connect(exit, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->exportButton, &QPushButton::clicked, this, &TStaffBrowse::ExportClick);
@@ -192,7 +132,7 @@ void TStaffBrowse::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ui->exportButton->setEnabled(session().hasRight(QStringLiteral("D1A")));
+    enableExport(ui->exportButton, "D1A");
     ui->transferButton->setEnabled(session().hasRight(QStringLiteral("D1B")));
     // The product names of every visible line, for the name search.
     QStringList names;
@@ -213,7 +153,7 @@ void TStaffBrowse::showEvent(QShowEvent* event)
 
 void TStaffBrowse::showServerTime()
 {
-    ui->clockLabel->setText(QStringLiteral("主机时间: ") + GetServerDateTime());
+    browse::showServerTime(ui->clockLabel);
 }
 
 // ---------------------------------------------------------------- the lists
@@ -264,7 +204,7 @@ void TStaffBrowse::reloadCustomers()
                         : staffCondition(connection().dialect(),
                                          ui->customerDirect->isChecked() ? StaffScope::Direct : StaffScope::Subtree, staff);
     customerList_ = viewList(connection().dialect(), customerView(), session().userScope, {scope});
-    showList(*ui->customerGrid, customerList_);
+    showList(ui->customerGrid, customerList_);
     if (ui->customerGrid->rowCount() == 0)
         reloadOrders();
 }
@@ -272,7 +212,7 @@ void TStaffBrowse::reloadCustomers()
 void TStaffBrowse::reloadOrders()
 {
     customerTimer_->stop();
-    showList(*ui->orderGrid, viewList(connection().dialect(), orderView(), session().userScope,
+    showList(ui->orderGrid, viewList(connection().dialect(), orderView(), session().userScope,
                                   {{QStringLiteral("v.sal_cusID = ?"), {currentCustomerCode()}}}));
     if (ui->orderGrid->rowCount() == 0)
         reloadDetails();
@@ -282,14 +222,14 @@ void TStaffBrowse::reloadDetails()
 {
     orderTimer_->stop();
     const db::SqlCondition lines{QStringLiteral("v.sod_salID = ?"), {currentOrderCode()}};
-    showList(*ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope, {lines}));
-    showList(*ui->paymentGrid, viewList(connection().dialect(), salesPaymentView(), session().userScope,
+    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope, {lines}));
+    showList(ui->paymentGrid, viewList(connection().dialect(), salesPaymentView(), session().userScope,
                                     {{QStringLiteral("v.sop_salID = ?"), {currentOrderCode()}}}));
 }
 
 void TStaffBrowse::orderPeriod(Period period)
 {
-    showList(*ui->orderGrid,
+    showList(ui->orderGrid,
          viewList(connection().dialect(), orderView(), session().userScope,
                   {periodCondition(connection().dialect(), QStringLiteral("v.salDate"), period, QDate::currentDate()),
                    scopeOf(ui->orderRestricted, ui->orderDirect)}));
@@ -299,7 +239,7 @@ void TStaffBrowse::orderPeriod(Period period)
 
 void TStaffBrowse::paymentPeriod(Period period)
 {
-    showList(*ui->paymentGrid,
+    showList(ui->paymentGrid,
          viewList(connection().dialect(), salesPaymentView(), session().userScope,
                   {periodCondition(connection().dialect(), QStringLiteral("v.sopDate"), period, QDate::currentDate()),
                    scopeOf(ui->paymentRestricted, ui->paymentDirect)}));
@@ -307,7 +247,7 @@ void TStaffBrowse::paymentPeriod(Period period)
 
 void TStaffBrowse::listDetails(const db::ListStatement& lines)
 {
-    showList(*ui->lineGrid, lines);
+    showList(ui->lineGrid, lines);
 }
 
 void TStaffBrowse::searchProductName(const QString& text)
@@ -357,10 +297,7 @@ void TStaffBrowse::ExportClick()
                               : ui->exportLines->isChecked()    ? ui->lineGrid
                               : ui->exportPayments->isChecked() ? ui->paymentGrid
                                                                 : ui->customerGrid;
-    if (!security::AskExportPassword())
-        return;
-    const std::unique_ptr<ExportRows> rows = grid->exportRows();
-    DataModule1->SaveGridDataToFile(grid->exportColumns(), *rows, 0);
+    exportGrid(grid);
 }
 
 void TStaffBrowse::RefreshClick()
@@ -416,7 +353,7 @@ void TStaffBrowse::TransferClick()
             if (ui->transferDirect->isChecked()) {
                 customerList_ = viewList(connection().dialect(), customerView(), session().userScope,
                                          {staffCondition(connection().dialect(), StaffScope::Direct, currentStaff())});
-                showList(*ui->customerGrid, customerList_);
+                showList(ui->customerGrid, customerList_);
             }
             // Every customer of the list moves in one transaction: a
             // failure moves none of them.

@@ -32,44 +32,6 @@
 
 namespace kx::orders {
 
-namespace gridcolumns {
-
-widgets::GridColumn text(const char* field, const char* caption)
-{
-    widgets::GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.caption = QString::fromUtf8(caption);
-    return c;
-}
-
-widgets::GridColumn money(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QStringLiteral(",0.00;-,0.00");
-    return c;
-}
-
-widgets::GridColumn quantity(const char* field, const char* caption)
-{
-    return money(field, caption);
-}
-
-widgets::GridColumn date(const char* field, const char* caption)
-{
-    widgets::GridColumn c = text(field, caption);
-    c.displayFormat = QStringLiteral("yyyy-mm-dd");
-    return c;
-}
-
-widgets::GridColumn id()
-{
-    widgets::GridColumn c = text("ID", "ID");
-    c.width = 56;
-    return c;
-}
-
-} // namespace gridcolumns
-
 QVariant rowValue(const db::ResultSet& rs, const QString& column)
 {
     return rs.isEmpty() || !rs.hasColumn(column) ? QVariant() : rs.valueAt(0, column);

@@ -8,6 +8,7 @@
 #include "orders/OrderSelection.h"
 #include "orders/OrderStore.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridColumns.h"
 
 #include <QDialog>
 
@@ -297,14 +298,7 @@ private:
     db::ResultSet lineRow_;
 };
 
-// Grid columns as both order windows show them.
-namespace gridcolumns {
-widgets::GridColumn text(const char* field, const char* caption);
-widgets::GridColumn money(const char* field, const char* caption);
-widgets::GridColumn quantity(const char* field, const char* caption);
-widgets::GridColumn date(const char* field, const char* caption);
-widgets::GridColumn id();
-} // namespace gridcolumns
+namespace gridcolumns = widgets::columns;
 
 // A stored value of a one-row result (null when empty or without the column).
 QVariant rowValue(const db::ResultSet& rs, const QString& column);

@@ -25,6 +25,14 @@ protected:
 
     void exec(const char* sql, const db::Params& params = {}) { conn().execute(QString::fromUtf8(sql), params); }
 
+    // The window goes before the connection it reads on: a grid may still
+    // be reading the rest of its list on a second connection.
+    void TearDown() override
+    {
+        window_.reset();
+        MasterDataTest::TearDown();
+    }
+
     Window& open()
     {
         window_.reset();

@@ -33,6 +33,11 @@ protected:
             conn().execute(QStringLiteral("INSERT INTO SalesOrder (salID, sal_cusID) VALUES (?, ?)"),
                            {QStringLiteral("O-") + QLatin1String(order), QLatin1String(order)});
     }
+    void TearDown() override
+    {
+        window_.reset();
+        MasterDataTest::TearDown();
+    }
     browse::TStaffBrowse& open()
     {
         window_ = std::make_unique<browse::TStaffBrowse>();

@@ -41,6 +41,14 @@ protected:
                              {code, customer}, QStringLiteral("ID"));
     }
 
+    // The window goes before the connection it reads on: a grid may still
+    // be reading the rest of its list on a second connection.
+    void TearDown() override
+    {
+        window_.reset();
+        MasterDataTest::TearDown();
+    }
+
     Window& open()
     {
         window_.reset();

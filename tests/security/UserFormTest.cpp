@@ -50,6 +50,12 @@ protected:
             conn().scalar(QStringLiteral("SELECT %1 FROM Land WHERE lanBarbarismCode = ?").arg(QLatin1String(column)), {code}));
     }
 
+    void TearDown() override
+    {
+        window_.reset();
+        MasterDataTest::TearDown();
+    }
+
     TUserForm1& open()
     {
         window_.reset();
