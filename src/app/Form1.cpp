@@ -20,7 +20,7 @@
 #include "security/LockSetForm1.h"
 #include "security/LockUnchainForm1.h"
 #include "security/ScreenLock.h"
-#include "security/UserForm1.h"
+#include "users/UserForm1.h"
 #include "security/VisitHistoryForm1.h"
 #include "security/VisitRecorder.h"
 #include "ui/Dialogs.h"
@@ -357,7 +357,7 @@ void TForm1::N22Click()
 
 void TForm1::N33Click()
 {
-    kx::security::TUserForm1 form(this);
+    kx::users::TUserForm1 form(this);
     kx::ui::openModal(form);
 }
 

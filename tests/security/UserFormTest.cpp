@@ -7,7 +7,7 @@
 
 #include "data/Crypt.h"
 #include "security/RightCodes.h"
-#include "security/UserForm1.h"
+#include "users/UserForm1.h"
 #include "ui/Modal.h"
 #include "widgets/PickerBox.h"
 
@@ -18,7 +18,7 @@
 namespace kx::test {
 namespace {
 
-using security::TUserForm1;
+using users::TUserForm1;
 
 const QString AskSave = QStringLiteral("确认保存数据吗?");
 

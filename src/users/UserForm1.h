@@ -16,7 +16,11 @@ namespace Ui {
 class TUserForm1;
 }
 
-namespace kx::security {
+namespace kx::users {
+
+using security::AccountFilter;
+using security::AccountInput;
+using security::RightCode;
 
 // "权限管理": the login accounts the user may see, each with its staff
 // node, passwords and rights; a right is granted by ticking its box. A
@@ -89,4 +93,4 @@ private:
     QString shortName_;        // kept alongside the name box
 };
 
-} // namespace kx::security
+} // namespace kx::users

@@ -1,4 +1,4 @@
-#include "security/UserForm1.h"
+#include "users/UserForm1.h"
 
 #include "ui_UserForm1.h"
 
@@ -20,7 +20,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
-namespace kx::security {
+namespace kx::users {
+
+using namespace security;
 
 namespace {
 
@@ -606,4 +608,4 @@ bool TUserForm1::confirm(const QString& text) const
     return ui::dialogs().okCancel(Question, text);
 }
 
-} // namespace kx::security
+} // namespace kx::users
