@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -96,31 +97,41 @@ protected:
     TempDir logDir_;
 };
 
-TEST_F(DatabaseFileMaintenanceTest, CompactionShrinksTheFileAndKeepsEveryRemainingRow)
+// The file keeps its password, or stays plain without one.
+class DatabaseCompactionTest : public DatabaseFileMaintenanceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DatabaseCompactionTest, ShrinksTheFileAndKeepsEveryRemainingRow)
 {
-    createFile(QStringLiteral("k0"), 2000, 400);
-    open(QStringLiteral("k0"))->execute(QStringLiteral("DELETE FROM item WHERE id % 2 = 0"));
+    const QString password = QString::fromUtf8(GetParam());
+    const QString otherPassword = password.isEmpty() ? QStringLiteral("k0") : QString();
+    createFile(password, 2000, 400);
+    open(password)->execute(QStringLiteral("DELETE FROM item WHERE id % 2 = 0"));
     ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QFile::Permissions permissions = QFileInfo(path()).permissions();
-    const Rows before = rows(QStringLiteral("k0"));
+    const Rows before = rows(password);
     ASSERT_EQ(before.size(), 1000u);
     const qint64 sizeBefore = QFileInfo(path()).size();
 
-    ASSERT_TRUE(CompactDatabaseFile(path(), QStringLiteral("k0"))) << errorLog().toStdString();
+    ASSERT_TRUE(CompactDatabaseFile(path(), password)) << errorLog().toStdString();
 
     EXPECT_LT(QFileInfo(path()).size(), sizeBefore * 3 / 4);
-    EXPECT_EQ(rows(QStringLiteral("k0")), before);
-    EXPECT_TRUE(opensSound(QStringLiteral("k0")));
-    EXPECT_FALSE(opensSound(QString()));
+    EXPECT_EQ(rows(password), before);
+    EXPECT_TRUE(opensSound(password));
+    EXPECT_FALSE(opensSound(otherPassword));
     EXPECT_EQ(QFileInfo(path()).permissions(), permissions);
     EXPECT_EQ(leftovers(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, DatabaseCompactionTest, ::testing::Values("k0", ""),
+                         [](const auto& info) { return std::string(*info.param ? "WithPassword" : "WithoutPassword"); });
 
 struct KeyChange {
     const char* name;
     const char* oldPassword;
     const char* newPassword;
 };
+
+void PrintTo(const KeyChange& c, std::ostream* os) { *os << c.name; }
 
 class DatabasePasswordChangeTest : public DatabaseFileMaintenanceTest,
                                    public ::testing::WithParamInterface<KeyChange> {};
@@ -153,6 +164,8 @@ struct FailingCall {
     const char* routine;
     std::function<bool(const QString& path)> call;
 };
+
+void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
 
 class DatabaseMaintenanceFailureTest : public DatabaseFileMaintenanceTest,
                                        public ::testing::WithParamInterface<FailingCall> {};
@@ -194,6 +207,8 @@ struct Holder {
     // Takes a lock on the file through the other connection.
     std::function<void(db::Connection&)> hold;
 };
+
+void PrintTo(const Holder& c, std::ostream* os) { *os << c.name; }
 
 class DatabaseHeldElsewhereTest : public DatabaseFileMaintenanceTest, public ::testing::WithParamInterface<Holder> {};
 
