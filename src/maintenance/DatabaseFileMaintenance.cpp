@@ -184,8 +184,10 @@ QString rebuild(const QString& path, const QByteArray& oldKey, const QByteArray&
     syncPath(rebuilt.path(), 0);
     if (std::rename(QFile::encodeName(rebuilt.path()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData())
-        != 0)
-        throw Failure{QStringLiteral("无法替换数据库文件 %1: %2").arg(target.absoluteFilePath(), systemError())};
+        != 0) {
+        const QString error = systemError();
+        throw Failure{QStringLiteral("无法替换数据库文件 %1: %2").arg(target.absoluteFilePath(), error)};
+    }
     rebuilt.release();
     // The rename is durable only once the folder is written.
     try {
