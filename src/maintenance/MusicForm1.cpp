@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kx::maintenance {
@@ -52,8 +53,14 @@ TMusicForm1::TMusicForm1(QWidget* parent, std::unique_ptr<MusicPlayer> player)
     ui->ListBox1->installEventFilter(this);
 
     setState(TMediaState::msNone);
-    if (!list_.load())
-        list_.save();
+    // The window is made at start-up: a play list file that cannot be read
+    // or written leaves the list empty rather than stopping the program.
+    try {
+        if (!list_.load())
+            list_.save();
+    } catch (const std::exception&) {
+        list_.clear();
+    }
     showPlayList(0);
 }
 

@@ -244,6 +244,17 @@ TEST_F(MusicFormTest, StartsIdleOnAnEmptyOrMissingPlayList)
     EXPECT_EQ(readAll(musicData()), QByteArray());
 }
 
+// A play list file that cannot be read or written leaves the list empty:
+// the window is made at start-up, which must not fail for it.
+TEST_F(MusicFormTest, UnusablePlayListFileGivesAnEmptyList)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("MusicData")));
+    std::unique_ptr<TMusicForm1> form;
+    EXPECT_NO_THROW(form = makeForm());
+    EXPECT_TRUE(listed(*form).isEmpty());
+    EXPECT_EQ(form->state(), TMediaState::msNone);
+}
+
 TEST_F(MusicFormTest, LoadsTheListAndSelectsTheFirstEntry)
 {
     const QString a = track("一.mp3"), b = track("二.mp3");
@@ -473,13 +484,14 @@ QByteArray silentWav(int milliseconds)
     return bytes;
 }
 
-// The desktop player on a real track, muted: it plays to the end, and the
-// window goes idle after the last entry.
-TEST_F(MusicFormTest, DesktopPlayerPlaysATrackToItsEnd)
+// The desktop player on real tracks, muted: each plays to its end, the next
+// one follows, and the window goes idle after the last entry.
+TEST_F(MusicFormTest, DesktopPlayerPlaysTheListToItsEnd)
 {
-    const QString wav = dir_.file(QStringLiteral("歌/silence.wav"));
-    writeAll(wav, silentWav(300));
-    writePlayList({wav});
+    const QString first = dir_.file(QStringLiteral("歌/一.wav")), second = dir_.file(QStringLiteral("歌/二.wav"));
+    writeAll(first, silentWav(300));
+    writeAll(second, silentWav(300));
+    writePlayList({first, second});
     QAudioOutput output;
     output.setVolume(0);
     TMusicForm1 form(nullptr, createMediaPlayer(&output));
@@ -488,6 +500,9 @@ TEST_F(MusicFormTest, DesktopPlayerPlaysATrackToItsEnd)
     EXPECT_EQ(form.state(), TMediaState::msPlay);
     if (!ended.wait(10000))
         GTEST_SKIP() << "no audio back end plays here";
+    EXPECT_EQ(form.state(), TMediaState::msPlay);
+    EXPECT_EQ(list(form)->currentRow(), 1);
+    ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(form.state(), TMediaState::msNone);
     EXPECT_EQ(buttons(form), QStringLiteral("+-- 暂停"));
     EXPECT_TRUE(dialogs_->texts().isEmpty());
