@@ -49,6 +49,7 @@ public:
     bool okCancel(const QString&, const QString&) override { return true; }
     bool yesNo(const QString&, const QString&) override { return true; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
     QString choosePicture(const QString&, const QString&) override { return {}; }
     std::unique_ptr<ui::Progress> progress(const QString&, const QString&, qint64) override { return nullptr; }

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/AboutForm1.h"
+#include "app/EntryPoints.h"
 #include "app/ScratchFolders.h"
 #include "browse/ProductBrowse.h"
 #include "browse/StaffBrowse.h"
@@ -340,7 +341,18 @@ void TForm1::N21Click()
 }
 
 void TForm1::N60Click() {}
-void TForm1::N6Click() {}
+void TForm1::N6Click()
+{
+    kx::app::CreateMusicWindow();
+    QWidget* music = kx::app::MusicWindow();
+    // This window is application-modal: only a window it owns takes input
+    // beside it.
+    if (music->parentWidget() != this)
+        music->setParent(this, music->windowFlags());
+    music->show();
+    music->raise();
+    music->activateWindow();
+}
 void TForm1::N35Click() {}
 
 void TForm1::N65Click()

@@ -133,6 +133,10 @@ public:
     {
         return QFileDialog::getOpenFileName(parentWindow(), title, directory, toQtFilter(filter));
     }
+    QStringList openFiles(const QString& title, const QString& filter, const QString& directory) override
+    {
+        return QFileDialog::getOpenFileNames(parentWindow(), title, directory, toQtFilter(filter));
+    }
     QString saveFile(const QString& title, const QString& filter, const QString& directory,
                      bool confirmOverwrite) override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // File dialogs. `filter` takes the "Description (*.ext)|*.ext|..." form;
     // the result is empty when the user cancels.
     virtual QString openFile(const QString& title, const QString& filter, const QString& directory = {}) = 0;
+    // An open dialog that allows several files: the chosen ones, in the
+    // order the dialog gives them; empty when the user cancels.
+    virtual QStringList openFiles(const QString& title, const QString& filter, const QString& directory = {}) = 0;
     virtual QString saveFile(const QString& title, const QString& filter, const QString& directory = {},
                              bool confirmOverwrite = true) = 0;
     // An open dialog for pictures, with a preview.

@@ -4,6 +4,8 @@
 
 #include "app/Form1.h"
 
+#include "app/EntryPoints.h"
+
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
@@ -357,6 +359,33 @@ TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndClosesOnThePicture)
     EXPECT_EQ(hint, QStringLiteral("点击关闭"));
     EXPECT_TRUE(hasPicture);
     EXPECT_FALSE(visibleAfterClick);
+}
+
+// "背景音乐" shows the one music window without modality; it belongs to the
+// main window (so the application-modal main window does not block it) and
+// closing it only hides it.
+TEST_F(MainWindowTest, MusicItemShowsTheMusicWindowWithoutModality)
+{
+    open();
+    ui::ScopedModalHandler modal([](QWidget& w) {
+        ADD_FAILURE() << "opened modally: " << w.metaObject()->className();
+        return 0;
+    });
+    item("N6")->trigger();
+    QWidget* music = app::MusicWindow();
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->isVisible());
+    EXPECT_EQ(music->windowTitle(), QStringLiteral("背景音乐"));
+    EXPECT_EQ(music->windowModality(), Qt::NonModal);
+    EXPECT_EQ(music->parentWidget(), form_.get());
+    EXPECT_TRUE(music->isWindow());
+    EXPECT_TRUE(QFile::exists(dir_.file(QStringLiteral("MusicData"))));
+
+    music->close();
+    EXPECT_TRUE(music->isHidden());
+    item("N6")->trigger();
+    EXPECT_EQ(app::MusicWindow(), music);
+    EXPECT_TRUE(music->isVisible());
 }
 
 // A file with a little content, its folders made as needed.

@@ -1,5 +1,6 @@
 // Start-up end to end: settings file, connection, settings dialog, main window.
 
+#include "app/EntryPoints.h"
 #include "app/Startup.h"
 #include "data/DataModule1.h"
 #include "data/ConnectionHolder.h"
@@ -13,6 +14,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -72,6 +74,8 @@ protected:
             mainWindowTitle_ = w.windowTitle();
             ++mainShown_;
             mainWindowConnected_ = db::mainConnection().isOpen();
+            QWidget* music = app::MusicWindow();
+            musicWindowHiddenOnMain_ = music && music->isHidden() && music->parentWidget() == &w;
             w.close();
         }
         return 0;
@@ -85,6 +89,7 @@ protected:
     int mainShown_ = 0;
     bool mainWindowVisible_ = false;
     bool mainWindowConnected_ = false;
+    bool musicWindowHiddenOnMain_ = false;
     QString mainWindowTitle_;
 };
 
@@ -98,6 +103,8 @@ TEST_F(StartupTest, GoodEmbeddedDatabaseReachesTheMainWindow)
     EXPECT_EQ(mainShown_, 1);
     EXPECT_TRUE(mainWindowVisible_);
     EXPECT_TRUE(mainWindowConnected_);
+    EXPECT_TRUE(musicWindowHiddenOnMain_);
+    EXPECT_TRUE(QFile::exists(dir_.file(QStringLiteral("MusicData"))));
     EXPECT_EQ(mainWindowTitle_, QStringLiteral("凯迅订单管理系统"));
     EXPECT_EQ(configShown_, 0);
     EXPECT_TRUE(dialogs_->shown().empty());

@@ -36,7 +36,8 @@ QStringList ScriptedDialogs::texts() const
 {
     QStringList out;
     for (const Shown& s : shown_)
-        if (s.kind != Kind::OpenFile && s.kind != Kind::SaveFile && s.kind != Kind::ChoosePicture)
+        if (s.kind != Kind::OpenFile && s.kind != Kind::OpenFiles && s.kind != Kind::SaveFile &&
+            s.kind != Kind::ChoosePicture)
             out << s.text;
     return out;
 }
@@ -93,6 +94,16 @@ bool ScriptedDialogs::yesNo(const QString& caption, const QString& text)
 QString ScriptedDialogs::openFile(const QString& title, const QString& filter, const QString& directory)
 {
     return nextFile({Kind::OpenFile, title, filter, directory});
+}
+
+QStringList ScriptedDialogs::openFiles(const QString& title, const QString& filter, const QString& directory)
+{
+    shown_.push_back({Kind::OpenFiles, title, filter, directory});
+    if (fileLists_.empty())
+        throw std::logic_error(("unexpected file dialog: " + title).toStdString());
+    QStringList files = fileLists_.front();
+    fileLists_.pop_front();
+    return files;
 }
 
 QString ScriptedDialogs::saveFile(const QString& title, const QString& filter, const QString& directory, bool)

@@ -18,7 +18,7 @@ namespace kx::ui {
 // test that did not expect a question must not pass by accident.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Information, Error, OkCancel, YesNo, OpenFile, SaveFile, ChoosePicture };
+    enum class Kind { Information, Error, OkCancel, YesNo, OpenFile, OpenFiles, SaveFile, ChoosePicture };
     struct Shown {
         Kind kind;
         QString caption; // the title for file dialogs
@@ -32,6 +32,8 @@ public:
     // another program does while the user reads it.
     void answer(bool okOrYes, std::function<void()> meanwhile) { answers_.push_back({okOrYes, std::move(meanwhile)}); }
     void answerFile(const QString& path) { files_.push_back(path); }
+    // The answer of the next several-file dialog: empty = cancelled.
+    void answerFiles(const QStringList& paths) { fileLists_.push_back(paths); }
     // The next progress window is cancelled ("取消" pressed) once it is set
     // to `value` or more (0: at its first update).
     void cancelProgressAt(qint64 value) { cancelAt_.push_back(value); }
@@ -54,13 +56,17 @@ public:
     const Shown& last() const;
     void clear() { shown_.clear(); }
     // True when every scripted answer has been used.
-    bool scriptDone() const { return answers_.empty() && files_.empty() && cancelAt_.empty(); }
+    bool scriptDone() const
+    {
+        return answers_.empty() && files_.empty() && fileLists_.empty() && cancelAt_.empty();
+    }
 
     void information(const QString& caption, const QString& text) override;
     void error(const QString& caption, const QString& text) override;
     bool okCancel(const QString& caption, const QString& text) override;
     bool yesNo(const QString& caption, const QString& text) override;
     QString openFile(const QString& title, const QString& filter, const QString& directory) override;
+    QStringList openFiles(const QString& title, const QString& filter, const QString& directory) override;
     QString saveFile(const QString& title, const QString& filter, const QString& directory,
                      bool confirmOverwrite) override;
     QString choosePicture(const QString& title, const QString& directory) override;
@@ -78,6 +84,7 @@ private:
     std::vector<Shown> shown_;
     std::deque<Answer> answers_;
     std::deque<QString> files_;
+    std::deque<QStringList> fileLists_;
     std::deque<qint64> cancelAt_;
     std::vector<ShownProgress> progresses_;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -192,11 +193,14 @@ TEST_F(ScriptedDialogsTest, AnswersQuestionsAndFilesInOrderAndRecordsEverything)
     script_->answerFile(QStringLiteral("/tmp/a.xlsx"));
     script_->answerFile(QString());
     script_->answerFile(QStringLiteral("/tmp/p.png"));
+    script_->answerFiles({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
 
     ui_.information(QStringLiteral("提示"), QStringLiteral("one"));
     EXPECT_TRUE(ui_.okCancel(QStringLiteral("确认"), QStringLiteral("two")));
     EXPECT_FALSE(ui_.yesNo(QStringLiteral("确认"), QStringLiteral("three")));
     EXPECT_EQ(ui_.openFile(QStringLiteral("打开"), QStringLiteral("Excel|*.xlsx")), QStringLiteral("/tmp/a.xlsx"));
+    EXPECT_EQ(ui_.openFiles(QStringLiteral("打开"), QStringLiteral("MP3文件|*.mp3")),
+              (QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}));
     ui_.error(QStringLiteral("错误"), QStringLiteral("four"));
     EXPECT_FALSE(ui_.okCancel(QStringLiteral("确认"), QStringLiteral("five")));
     EXPECT_EQ(ui_.saveFile(QStringLiteral("保存"), QStringLiteral("TXT|*.txt")), QString()); // cancelled
@@ -211,6 +215,7 @@ TEST_F(ScriptedDialogsTest, AnswersQuestionsAndFilesInOrderAndRecordsEverything)
     const Expected expected[] = {
         {Kind::Information, "提示", "one"},     {Kind::OkCancel, "确认", "two"},
         {Kind::YesNo, "确认", "three"},         {Kind::OpenFile, "打开", "Excel|*.xlsx"},
+        {Kind::OpenFiles, "打开", "MP3文件|*.mp3"},
         {Kind::Error, "错误", "four"},          {Kind::OkCancel, "确认", "five"},
         {Kind::SaveFile, "保存", "TXT|*.txt"}, {Kind::ChoosePicture, "图片", ""},
     };
@@ -236,6 +241,7 @@ TEST_F(ScriptedDialogsTest, UnscriptedQuestionOrFileDialogThrowsButIsRecorded)
         [this] { ui_.okCancel(QStringLiteral("确认"), QStringLiteral("删除吗?")); },
         [this] { ui_.yesNo(QStringLiteral("确认"), QStringLiteral("退出吗?")); },
         [this] { ui_.openFile(QStringLiteral("打开"), QString()); },
+        [this] { ui_.openFiles(QStringLiteral("打开"), QString()); },
         [this] { ui_.saveFile(QStringLiteral("保存"), QString()); },
         [this] { ui_.choosePicture(QStringLiteral("图片")); },
     };
@@ -251,6 +257,7 @@ TEST_F(ScriptedDialogsTest, AnswersAreNotTakenByTheOtherQueue)
 {
     script_->answerFile(QStringLiteral("/tmp/a.txt"));
     EXPECT_THROW(ui_.yesNo(QString(), QStringLiteral("q")), std::logic_error);
+    EXPECT_THROW(ui_.openFiles(QString(), QString()), std::logic_error);
     EXPECT_FALSE(script_->scriptDone());
 
     script_->answer(true);
@@ -488,6 +495,35 @@ TEST(DesktopDialogs, FileDialogUsesTheConvertedFilterAndCancelGivesEmpty)
         dialogs().saveFile(QStringLiteral("导出"), QStringLiteral("Excel (*.xls;*.xlsx)|*.xls;*.xlsx|TXT File (*.txt)|*.txt"));
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(nameFilters, (QStringList{"Excel (*.xls *.xlsx)", "TXT File (*.txt)"}));
+    Dialogs::install(std::move(previous));
+}
+
+TEST(DesktopDialogs, SeveralFileDialogReturnsEveryChosenFile)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList nameFilters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        nameFilters = dialog->nameFilters();
+        mode = dialog->fileMode();
+        dialog->selectFile(QStringLiteral("\"a.mp3\" \"b.mp3\""));
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its override
+    });
+    const QStringList chosen = dialogs().openFiles(QStringLiteral("打开"), QStringLiteral("MP3文件|*.mp3"), dir.path());
+    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+    EXPECT_EQ(nameFilters, QStringList{"MP3文件 (*.mp3)"});
+    EXPECT_EQ(chosen, (QStringList{dir.filePath("a.mp3"), dir.filePath("b.mp3")}));
     Dialogs::install(std::move(previous));
 }
 
