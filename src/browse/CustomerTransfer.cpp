@@ -7,17 +7,18 @@ namespace kx::browse {
 namespace {
 
 // The update itself decides, so a customer whose balance changed since the
-// list was read is judged by what is stored now.
+// list was read is judged by what is stored now; only a customer it left
+// costs a second look, to tell why.
 TransferOutcome move(db::Connection& c, const QString& customer, const QString& target, bool includeUnsettled)
 {
-    const QVariant owed = c.scalar(QStringLiteral("SELECT COALESCE(cusShangQian, 0) FROM CustomerFile WHERE cusID = ?"),
-                                   {customer});
-    if (db::value::isNull(owed))
-        return TransferOutcome::NotFound;
-    if (!includeUnsettled && db::value::toCurrency(owed) != Currency())
-        return TransferOutcome::LeftUnsettled;
-    c.execute(QStringLiteral("UPDATE CustomerFile SET cus_staID = ? WHERE cusID = ?"), {target, customer});
-    return TransferOutcome::Moved;
+    const qint64 moved = c.execute(
+        QStringLiteral("UPDATE CustomerFile SET cus_staID = ? WHERE cusID = ? AND (? = 1 OR COALESCE(cusShangQian, 0) = 0)"),
+        {target, customer, includeUnsettled ? 1 : 0});
+    if (moved > 0)
+        return TransferOutcome::Moved;
+    const bool exists =
+        db::value::toInt64(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile WHERE cusID = ?"), {customer})) > 0;
+    return exists ? TransferOutcome::LeftUnsettled : TransferOutcome::NotFound;
 }
 
 } // namespace

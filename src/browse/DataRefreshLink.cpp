@@ -5,11 +5,10 @@
 
 namespace kx::browse {
 
-bool openDataRefresh(QWidget* parent)
+void openDataRefresh(QWidget* parent)
 {
     orders::TRefurbishForm1 form(parent);
     ui::openModal(form);
-    return true;
 }
 
 } // namespace kx::browse

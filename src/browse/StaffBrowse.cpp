@@ -5,13 +5,9 @@
 #include "browse/BrowseSupport.h"
 #include "browse/CustomerTransfer.h"
 #include "browse/DataRefreshLink.h"
-#include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
-#include "data/DataModule1.h"
-#include "data/GridExport.h"
 #include "data/Session.h"
 #include "masterdata/Pickers.h"
-#include "security/EduceForm1.h"
 #include "ui/Colours.h"
 #include "ui/Dialogs.h"
 #include "widgets/TreeGrid.h"
@@ -148,12 +144,7 @@ void TStaffBrowse::showEvent(QShowEvent* event)
     ui->productNameSearch->addItems(names);
     ui->productNameSearch->setCurrentText(text);
     clockTimer_->start();
-    showServerTime();
-}
-
-void TStaffBrowse::showServerTime()
-{
-    browse::showServerTime(ui->clockLabel);
+    showServerTime(ui->clockLabel);
 }
 
 // ---------------------------------------------------------------- the lists
@@ -245,11 +236,6 @@ void TStaffBrowse::paymentPeriod(Period period)
                    scopeOf(ui->paymentRestricted, ui->paymentDirect)}));
 }
 
-void TStaffBrowse::listDetails(const db::ListStatement& lines)
-{
-    showList(ui->lineGrid, lines);
-}
-
 void TStaffBrowse::searchProductName(const QString& text)
 {
     // An empty text lists the lines without a product name.
@@ -257,7 +243,7 @@ void TStaffBrowse::searchProductName(const QString& text)
         text.isEmpty() ? db::SqlCondition{QStringLiteral("v.proName IS NULL"), {}}
                        : db::SqlCondition{connection().dialect().prefixCondition(QStringLiteral("v.proName")),
                                           {db::Dialect::likePrefix(text)}};
-    listDetails(viewList(connection().dialect(), salesDetailView(), session().userScope,
+    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
                          {name, scopeOf(ui->lineRestricted, ui->lineDirect)}));
 }
 
@@ -275,7 +261,7 @@ void TStaffBrowse::searchProductCode()
     const db::SqlCondition product = code.isEmpty()
                                          ? db::SqlCondition{QStringLiteral("v.sod_proID IS NULL"), {}}
                                          : db::SqlCondition{QStringLiteral("v.sod_proID = ?"), {code}};
-    listDetails(viewList(connection().dialect(), salesDetailView(), session().userScope,
+    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
                          {product, scopeOf(ui->lineRestricted, ui->lineDirect)}));
 }
 
@@ -283,7 +269,7 @@ bool TStaffBrowse::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->productNameSearch->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         ui->productNameSearch->setCurrentText(QString());
-        listDetails(viewList(connection().dialect(), salesDetailView(), session().userScope,
+        showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
                              {scopeOf(ui->lineRestricted, ui->lineDirect)}));
     }
     return QDialog::eventFilter(watched, event);
@@ -302,8 +288,8 @@ void TStaffBrowse::ExportClick()
 
 void TStaffBrowse::RefreshClick()
 {
-    if (openDataRefresh(this))
-        reloadTree(currentStaff());
+    openDataRefresh(this);
+    reloadTree(currentStaff());
 }
 
 void TStaffBrowse::setTransferring(bool transferring)

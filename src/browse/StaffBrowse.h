@@ -55,8 +55,6 @@ private:
     void reloadCustomers();
     void reloadOrders();
     void reloadDetails();
-    void listDetails(const db::ListStatement& lines);
-    void showServerTime();
     void setTransferring(bool transferring);
 
     std::unique_ptr<Ui::TStaffBrowse> ui;

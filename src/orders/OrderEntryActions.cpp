@@ -155,11 +155,10 @@ void OrderEntryWindow::OrderDeleteClick()
     std::optional<qint64> next;
     const bool deleted =
         deleteCurrentRow(*c_.orderGrid, QLatin1String(store_.tables().orders), next, [&] {
-            for (const OrderEntryKind::Reference& check : kind_.deleteChecks) {
-                if (DataModule1->IsDel(check.table, check.column, code, check.refusal))
-                    return false;
-            }
-            return true;
+            const OrderTables& t = store_.tables();
+            return !DataModule1->IsDel(QLatin1String(t.lines), QLatin1String(t.lineOrder), code, kind_.linesRefusal) &&
+                   !DataModule1->IsDel(QLatin1String(t.payments), QLatin1String(t.paymentOrder), code,
+                                       kind_.paymentsRefusal);
         });
     if (!deleted)
         return;

@@ -83,7 +83,7 @@ OrderEntryControls OrderEntryWindow::findControls(const OrderControlNames& names
     get(c.dateQuery, QStringLiteral("dateQueryButton"));
     get(c.searchBox, QStringLiteral("searchBox"));
     get(c.searchButton, QStringLiteral("searchButton"));
-    c.logisticsNumberRadio = find(QStringLiteral("logisticsNumberRadio"));
+    get(c.logisticsNumberRadio, QStringLiteral("logisticsNumberRadio"));
     get(c.listSearch, QLatin1String(names.listSearch));
     return c;
 }

@@ -32,6 +32,12 @@
 
 namespace kx::orders {
 
+namespace {
+
+QString name(const char* column) { return QLatin1String(column); }
+
+} // namespace
+
 QVariant rowValue(const db::ResultSet& rs, const QString& column)
 {
     return rs.isEmpty() || !rs.hasColumn(column) ? QVariant() : rs.valueAt(0, column);
@@ -124,7 +130,7 @@ void OrderEntryWindow::searchClick()
         selectList({});
         return;
     }
-    const auto kind = c_.logisticsNumberRadio->property("checked").toBool() ? OrderSelection::Kind::LogisticsNumber
+    const auto kind = c_.logisticsNumberRadio->isChecked() ? OrderSelection::Kind::LogisticsNumber
                                                                            : OrderSelection::Kind::ShortName;
     selectList({kind, text});
 }
@@ -191,8 +197,8 @@ void OrderEntryWindow::showCurrentOrder()
     } catch (const db::DbError&) {
         orderRow_ = db::ResultSet();
     }
-    c_.orderCode->setText(db::value::toText(rowValue(orderRow_, kind_.codeColumn)));
-    c_.partyCode->setText(db::value::toText(rowValue(orderRow_, kind_.partyColumn)));
+    c_.orderCode->setText(db::value::toText(rowValue(orderRow_, name(store_.tables().code))));
+    c_.partyCode->setText(db::value::toText(rowValue(orderRow_, name(store_.tables().party))));
     c_.partyChooser->setText(db::value::toText(rowValue(orderRow_, kind_.partyNameColumn)));
     c_.orderId->setText(id && !orderRow_.isEmpty() ? QString::number(*id) : QString());
     orderBoxes_->show([this](const QString& column) { return rowValue(orderRow_, column); });
@@ -258,12 +264,12 @@ void OrderEntryWindow::showCurrentLine()
         if (id)
             lineRow_ = store_.lineRow(*id);
         if (!lineRow_.isEmpty())
-            facts = store_.product(db::value::toText(rowValue(lineRow_, kind_.lineProductColumn)));
+            facts = store_.product(db::value::toText(rowValue(lineRow_, name(store_.tables().lineProduct))));
     } catch (const db::DbError&) {
         // Showing a line is best effort; the grid still lists it.
     }
-    c_.productCode->setText(db::value::toText(rowValue(lineRow_, kind_.lineProductColumn)));
-    c_.quantity->setText(quantityText(rowValue(lineRow_, kind_.quantityColumn)));
+    c_.productCode->setText(db::value::toText(rowValue(lineRow_, name(store_.tables().lineProduct))));
+    c_.quantity->setText(quantityText(rowValue(lineRow_, name(store_.tables().quantity))));
     c_.productChooser->setText(facts ? facts->name : QString());
     showFileCost(facts ? facts->fileCost : QVariant());
     lineShown(lineRow_);
@@ -290,14 +296,14 @@ void OrderEntryWindow::showFileCost(const QVariant& cost)
 
 bool OrderEntryWindow::orderPlainChanged() const
 {
-    return c_.orderCode->text() != db::value::toText(rowValue(orderRow_, kind_.codeColumn)) ||
-           c_.partyCode->text() != db::value::toText(rowValue(orderRow_, kind_.partyColumn));
+    return c_.orderCode->text() != db::value::toText(rowValue(orderRow_, name(store_.tables().code))) ||
+           c_.partyCode->text() != db::value::toText(rowValue(orderRow_, name(store_.tables().party)));
 }
 
 bool OrderEntryWindow::linePlainChanged() const
 {
-    return c_.productCode->text() != db::value::toText(rowValue(lineRow_, kind_.lineProductColumn)) ||
-           c_.quantity->text() != quantityText(rowValue(lineRow_, kind_.quantityColumn)) || lineExtrasChanged();
+    return c_.productCode->text() != db::value::toText(rowValue(lineRow_, name(store_.tables().lineProduct))) ||
+           c_.quantity->text() != quantityText(rowValue(lineRow_, name(store_.tables().quantity))) || lineExtrasChanged();
 }
 
 void OrderEntryWindow::leaveOrderLevel()

@@ -85,7 +85,7 @@ struct OrderEntryControls {
     QPushButton* dateQuery = nullptr;
     QLineEdit* searchBox = nullptr;
     QPushButton* searchButton = nullptr;
-    QWidget* logisticsNumberRadio = nullptr;     // checked: the search box searches waybill numbers
+    QAbstractButton* logisticsNumberRadio = nullptr; // checked: the search box searches waybill numbers
     QComboBox* listSearch = nullptr;             // the carrier or supplier search
 };
 
@@ -104,16 +104,9 @@ struct OrderEntryKind {
     masterdata::OrderKind orderKind;
     ChooserKind partyChooser;
     masterdata::PickerKind partyPicker;
-    QString partyColumn;       // sal_cusID / pur_supID, in the order list row
     QString partyNameColumn;   // cusName / supName
-    QString lineProductColumn; // sod_proID / pod_proID
-    QString quantityColumn;
-    QString codeColumn;        // salID / purID
-    // The two reference checks of "删除" of an order: table, column, refusal.
-    struct Reference {
-        QString table, column, refusal;
-    };
-    QList<Reference> deleteChecks;
+    // The refusals of "删除" of an order that still has lines, or payments.
+    QString linesRefusal, paymentsRefusal;
     QString refreshCaption;    // 刷新收款 / 刷新付款
     QString headerKey;         // the report's header text in section TaiTou
     QString reportMissing;     // "打印" without an order

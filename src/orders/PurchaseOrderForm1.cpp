@@ -21,15 +21,9 @@ OrderEntryKind purchaseKind()
     k.orderKind = masterdata::OrderKind::PurchaseOrder;
     k.partyChooser = ChooserKind::Supplier;
     k.partyPicker = masterdata::PickerKind::Supplier;
-    k.partyColumn = QStringLiteral("pur_supID");
     k.partyNameColumn = QStringLiteral("supName");
-    k.lineProductColumn = QStringLiteral("pod_proID");
-    k.quantityColumn = QStringLiteral("podPurchaseNumber");
-    k.codeColumn = QStringLiteral("purID");
-    k.deleteChecks = {{QStringLiteral("PurchaseOrderDetails"), QStringLiteral("pod_purID"),
-                       QStringLiteral("该采购订单有\"采购明细\"业务存在,禁止删除!")},
-                      {QStringLiteral("PurchaseOrderPayments"), QStringLiteral("pop_purID"),
-                       QStringLiteral("该采购订单有\"付款明细\"业务存在,禁止删除!")}};
+    k.linesRefusal = QStringLiteral("该采购订单有\"采购明细\"业务存在,禁止删除!");
+    k.paymentsRefusal = QStringLiteral("该采购订单有\"付款明细\"业务存在,禁止删除!");
     k.refreshCaption = QStringLiteral("刷新付款");
     k.headerKey = QStringLiteral("采购单抬头");
     k.reportMissing = QStringLiteral("采购单不存在!");
@@ -203,14 +197,7 @@ PurchaseReportData TPurchaseOrderForm1::reportData() const
         {QStringLiteral("备注"), ui->remarksBox->toPlainText().trimmed()},
     };
     const widgets::DataGrid& lines = *ui->lineGrid;
-    auto shown = [&lines](int row, const QString& field) {
-        const QList<widgets::GridColumn>& columns = lines.columns();
-        for (int c = 0; c < columns.size(); ++c) {
-            if (columns[c].field == field)
-                return lines.displayText(row, c);
-        }
-        return QString();
-    };
+    auto shown = [&lines](int row, const QString& field) { return lines.displayText(row, field); };
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QVariant fileCost = lines.value(r, QStringLiteral("proCosts"));
         d.lines.append({shown(r, QStringLiteral("proName")), shown(r, QStringLiteral("podPurchaseNumber")),

@@ -34,15 +34,9 @@ OrderEntryKind salesKind()
     k.orderKind = masterdata::OrderKind::SalesOrder;
     k.partyChooser = ChooserKind::Customer;
     k.partyPicker = masterdata::PickerKind::Customer;
-    k.partyColumn = QStringLiteral("sal_cusID");
     k.partyNameColumn = QStringLiteral("cusName");
-    k.lineProductColumn = QStringLiteral("sod_proID");
-    k.quantityColumn = QStringLiteral("sodSalesNumber");
-    k.codeColumn = QStringLiteral("salID");
-    k.deleteChecks = {{QStringLiteral("SalesOrderDetails"), QStringLiteral("sod_salID"),
-                       QStringLiteral("该销售订单有\"销售明细\"业务存在,禁止删除!")},
-                      {QStringLiteral("SalesOrderPayments"), QStringLiteral("sop_salID"),
-                       QStringLiteral("该销售订单有\"收款明细\"业务存在,禁止删除!")}};
+    k.linesRefusal = QStringLiteral("该销售订单有\"销售明细\"业务存在,禁止删除!");
+    k.paymentsRefusal = QStringLiteral("该销售订单有\"收款明细\"业务存在,禁止删除!");
     k.refreshCaption = QStringLiteral("刷新收款");
     k.headerKey = QStringLiteral("订单抬头");
     k.reportMissing = QStringLiteral("订单不存在!");

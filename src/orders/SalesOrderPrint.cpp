@@ -66,16 +66,7 @@ OrderReportData TSalesOrderForm1::reportData() const
     d.expressInfo = {{s("寄件日期"), {}}, {s("内件品名"), {}}, {s("数量"), {}},
                      {s("重量"), {}},     {s("保价费"), {}},   {s("资费"), {}}};
     const widgets::DataGrid& lines = *ui->lineGrid;
-    auto cell = [&lines](int r, const char* field) {
-        const int column = [&] {
-            for (int c = 0; c < lines.columns().size(); ++c) {
-                if (lines.columns()[c].field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
-                    return c;
-            }
-            return -1;
-        }();
-        return column >= 0 ? lines.displayText(r, column) : db::value::toText(lines.value(r, QLatin1String(field)));
-    };
+    auto cell = [&lines](int r, const char* field) { return lines.displayText(r, QLatin1String(field)); };
     for (int r = 0; r < lines.rowCount(); ++r) {
         const QVariant fileCost = lines.value(r, QStringLiteral("proCosts"));
         const QVariant unitCost = lines.value(r, QStringLiteral("sodCosts"));

@@ -46,7 +46,7 @@ QString SalesOrderStore::listColumns() const
 db::ListStatement SalesOrderStore::orderList(const db::SqlCondition& selection) const
 {
     const db::SqlCondition visible =
-        db::visibilityCondition(connection_.dialect(), scope_, QStringLiteral("f.AllLeaderVsSelfCode"));
+        db::visibilityCondition(connection().dialect(), scope_, QStringLiteral("f.AllLeaderVsSelfCode"));
     db::ListStatement statement;
     statement.columns = listColumns();
     statement.from = listFrom();
@@ -66,14 +66,14 @@ db::ListStatement SalesOrderStore::orderList(const db::SqlCondition& selection) 
 
 db::ResultSet SalesOrderStore::orderListRow(qint64 id) const
 {
-    return connection_.query(
+    return connection().query(
         QStringLiteral("SELECT %1 FROM %2 WHERE s.ID = ?").arg(listColumns(), listFrom()), {id});
 }
 
 db::ResultSet SalesOrderStore::firstOrderOfCustomer(const QString& customerCode) const
 {
-    const db::Dialect& d = connection_.dialect();
-    return connection_.query(
+    const db::Dialect& d = connection().dialect();
+    return connection().query(
         d.limit(QStringLiteral("SELECT %1 FROM %2 WHERE s.sal_cusID = ? ORDER BY s.ID").arg(listColumns(), listFrom()),
                 1),
         {customerCode});
@@ -81,7 +81,7 @@ db::ResultSet SalesOrderStore::firstOrderOfCustomer(const QString& customerCode)
 
 db::ResultSet SalesOrderStore::lineView(const QString& orderCode) const
 {
-    return connection_.query(
+    return connection().query(
         QStringLiteral("SELECT d.*, p.proName, p.proCosts, u.supName, s.salDate, s.salYn, c.cusID, c.cusName, "
                        "f.staID, f.staName, f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode, "
                        "d.sodSalesNumber * d.sodSalesPrice AS jine, d.sodSalesNumber * d.sodCosts AS ChengBen "
@@ -97,7 +97,7 @@ db::ResultSet SalesOrderStore::lineView(const QString& orderCode) const
 
 std::optional<QString> SalesOrderStore::goodsSentTo(const QString& customerCode) const
 {
-    const db::ResultSet rs = connection_.query(
+    const db::ResultSet rs = connection().query(
         QStringLiteral("SELECT cusProvince, cusCity FROM CustomerFile WHERE cusID = ?"), {customerCode.trimmed()});
     if (rs.isEmpty())
         return std::nullopt;
@@ -125,12 +125,12 @@ void SalesOrderStore::prepareLine(db::RowEditor& row, const LineBoxes& boxes, bo
 void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& orderCode,
                                     const RecipientValues& values) const
 {
-    db::inTransaction(connection_, [&] {
+    db::inTransaction(connection(), [&] {
         // Through the row editor, so each text is cut to its column.
         const QVariant customerId =
-            connection_.scalar(QStringLiteral("SELECT ID FROM CustomerFile WHERE cusID = ?"), {customerCode});
+            connection().scalar(QStringLiteral("SELECT ID FROM CustomerFile WHERE cusID = ?"), {customerCode});
         if (!db::value::isNull(customerId)) {
-            db::RowEditor customer(connection_, QStringLiteral("CustomerFile"));
+            db::RowEditor customer(connection(), QStringLiteral("CustomerFile"));
             customer.edit(customerId);
             const std::pair<const char*, const QString*> columns[] = {
                 {"cusMobileTelephone", &values.mobile}, {"cusOtherTelephone", &values.otherTelephone},
@@ -142,9 +142,9 @@ void SalesOrderStore::saveRecipient(const QString& customerCode, const QString& 
             customer.post();
         }
         const QVariant orderId =
-            connection_.scalar(QStringLiteral("SELECT ID FROM SalesOrder WHERE salID = ?"), {orderCode});
+            connection().scalar(QStringLiteral("SELECT ID FROM SalesOrder WHERE salID = ?"), {orderCode});
         if (!db::value::isNull(orderId)) {
-            db::RowEditor order(connection_, QStringLiteral("SalesOrder"));
+            db::RowEditor order(connection(), QStringLiteral("SalesOrder"));
             order.edit(orderId);
             order.setValue(QStringLiteral("salGoodsSentTo"), values.goodsSentTo);
             order.post();

@@ -55,7 +55,7 @@ enum class PrintCounter {
 class SalesOrderStore : public OrderStore {
 public:
     SalesOrderStore(db::Connection& connection, QString userScope)
-        : OrderStore(connection, SalesTables), connection_(connection), scope_(std::move(userScope))
+        : OrderStore(connection, SalesTables), scope_(std::move(userScope))
     {
     }
 
@@ -96,7 +96,6 @@ private:
     QString listFrom() const;
     QString listColumns() const;
 
-    db::Connection& connection_;
     QString scope_;
 };
 

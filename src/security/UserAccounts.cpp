@@ -15,12 +15,11 @@ const QString NotFollowing = QStringLiteral("0");
 
 void markFollowers(db::Connection& c, const QString& rightsTemplate)
 {
-    // A null rights string differs from every template.
+    // A null rights string compares as unknown, so it takes the ELSE branch:
+    // it differs from every template.
     c.execute(QStringLiteral("UPDATE Land SET lanClientElseVisit = CASE WHEN lanElseVisit = ? THEN ? ELSE ? END "
                              "WHERE lanBarbarismCode <> ?"),
               {rightsTemplate, Following, NotFollowing, adminAccount()});
-    c.execute(QStringLiteral("UPDATE Land SET lanClientElseVisit = ? WHERE lanElseVisit IS NULL AND lanBarbarismCode <> ?"),
-              {NotFollowing, adminAccount()});
 }
 
 } // namespace

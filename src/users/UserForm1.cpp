@@ -393,7 +393,6 @@ void TUserForm1::AddClick()
         if (right.code != alwaysGrantedRight() && box->isEnabled())
             box->setChecked(false);
     }
-    adding_ = true;
     setEditing(true);
     adding_ = true;
     row_ = db::ResultSet();

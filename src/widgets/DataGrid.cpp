@@ -491,6 +491,16 @@ QString DataGrid::displayText(int row, int column) const
     return model_->displayText(row, column);
 }
 
+QString DataGrid::displayText(int row, const QString& field) const
+{
+    const QList<GridColumn>& defined = columns();
+    for (int c = 0; c < defined.size(); ++c) {
+        if (defined[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return displayText(row, c);
+    }
+    return db::value::toText(value(row, field));
+}
+
 QList<int> DataGrid::shownColumns() const
 {
     QList<int> shown;

@@ -96,6 +96,9 @@ public:
     // the defined columns, visible or not. A check column gives "是"/"否",
     // the text its box stands for in an export.
     QString displayText(int row, int column) const;
+    // The same by field (any case); a field that is no defined column gives
+    // its stored value as text.
+    QString displayText(int row, const QString& field) const;
 
     // The visible columns in the order shown and every row, for
     // SaveGridDataToFile. Values are as stored; a check column's are yes/no.

@@ -3,7 +3,6 @@
 #include "data/GridExport.h"
 #include "text/Currency.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
