@@ -47,6 +47,12 @@ struct Session {
     QString exportPassword;  // deciphered; the export password dialog
     QString loginTime;       // server date-time after the login bookkeeping
 
+    // Backups (server kind): the password the option dialogs or the timed
+    // backup set, as typed (empty = none), kept until changed; and whether a
+    // backup succeeded in this session, which initialisation asks for.
+    QString backupPassword;
+    bool backupSucceeded = false;
+
     // Screen lock: 1 unlocked, 0 locked.
     int lockState = 1;
 
