@@ -10,6 +10,7 @@
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
+#include "maintenance/Initializeform1.h"
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
@@ -340,7 +341,12 @@ void TForm1::N21Click()
     kx::ui::openModal(form);
 }
 
-void TForm1::N60Click() {}
+void TForm1::N60Click()
+{
+    kx::maintenance::TInitializeform1 form(this);
+    kx::ui::openModal(form);
+}
+
 void TForm1::N6Click()
 {
     kx::app::CreateMusicWindow();
