@@ -599,7 +599,7 @@ TEST_P(MainWindowDbTest, ClockShowsTheServerTime)
 TEST_P(MainWindowDbTest, MenuItemsOpenTheirWindows)
 {
     logIn(QStringLiteral("zhang"));
-    session().rights += QStringLiteral("D,D4,"); // "刷新数据"
+    session().rights += QStringLiteral("D,D4,E,E3,"); // "刷新数据", "初始化…"
     conn().execute(QStringLiteral("UPDATE Land SET lanTimeLock = 45 WHERE LandID = ?"), {session().landId});
     TForm1 form;
     form.show();
@@ -612,13 +612,13 @@ TEST_P(MainWindowDbTest, MenuItemsOpenTheirWindows)
         return 0;
     });
     auto* lockNow = form.findChild<QAction*>(QStringLiteral("N40"));
-    for (const char* name : {"N4", "N24", "N36", "N39", "N41"}) {
+    for (const char* name : {"N4", "N24", "N36", "N39", "N60", "N41"}) {
         if (QByteArray(name) == "N41")
             lockNow->trigger(); // "界面解锁" works only while locked
         form.findChild<QAction*>(QString::fromLatin1(name))->trigger();
     }
     EXPECT_EQ(opened, (QStringList{"TConfig", "kx::orders::TRefurbishForm1", "TLockSetForm1", "TAboutForm1",
-                                   "TLockUnchainForm1"}));
+                                   "kx::maintenance::TInitializeform1", "TLockUnchainForm1"}));
     EXPECT_EQ(lockSetting, QStringLiteral("45"));
 }
 
