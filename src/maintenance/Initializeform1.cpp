@@ -41,11 +41,13 @@ TInitializeform1::TInitializeform1(QWidget* parent)
         move(frame.topLeft());
     }
 
-    partBoxes_ = {{InitPart::Staff, ui->staffBox},         {InitPart::Customers, ui->customerBox},
-                  {InitPart::Products, ui->productBox},    {InitPart::Suppliers, ui->supplierBox},
-                  {InitPart::Sales, ui->salesBox},         {InitPart::Purchases, ui->purchaseBox},
-                  {InitPart::Accounts, ui->accountBox},    {InitPart::Visits, ui->visitBox},
-                  {InitPart::Pictures, ui->pictureBox},    {InitPart::TaoBao, ui->taobaoBox}};
+    partBoxes_ = {
+        {InitPart::Staff, ui->staffBox},       {InitPart::Customers, ui->customerBox},
+        {InitPart::Products, ui->productBox},  {InitPart::Suppliers, ui->supplierBox},
+        {InitPart::Sales, ui->salesBox},       {InitPart::Purchases, ui->purchaseBox},
+        {InitPart::Accounts, ui->accountBox},  {InitPart::Visits, ui->visitBox},
+        {InitPart::Pictures, ui->pictureBox},  {InitPart::TaoBao, ui->taobaoBox},
+    };
     ui->weekdayList->addItems(backupWeekdays());
 
     connect(ui->RzButton1, &QPushButton::clicked, this, &TInitializeform1::RzButton1Click);

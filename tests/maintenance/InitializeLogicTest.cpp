@@ -24,11 +24,10 @@ using test::FreshDatabase;
 
 // The tables the statements empty, in the schema's spelling.
 const QStringList AllTables = {
-    "Land",         "VisitHistory",        "crm_blob",           "StaffFile",
-    "CustomerFile", "ProductFile",         "SupplierFile",       "SalesOrder",
-    "SalesOrderDetails", "SalesOrderPayments", "PurchaseOrder", "PurchaseOrderDetails",
-    "PurchaseOrderPayments", "TaoBaoSell", "TaoBaoSellDetails", "TaoBaoSellCustomer",
-    "TaoBaoSellProduct"};
+    "Land", "VisitHistory", "crm_blob", "StaffFile", "CustomerFile", "ProductFile", "SupplierFile",
+    "SalesOrder", "SalesOrderDetails", "SalesOrderPayments",
+    "PurchaseOrder", "PurchaseOrderDetails", "PurchaseOrderPayments",
+    "TaoBaoSell", "TaoBaoSellDetails", "TaoBaoSellCustomer", "TaoBaoSellProduct"};
 
 class InitializeLogicTest : public test::ProgramDbTest {
 protected:
