@@ -1,0 +1,410 @@
+// Backup and restore on both kinds: a restore gives back every row as it
+// was at the backup; a wrong password, a damaged file or a tool of another
+// version changes nothing and leaves the database in use.
+
+#include "BackupSupport.h"
+#include "maintenance/BackupCipher.h"
+#include "maintenance/DatabaseBackup.h"
+
+#include "data/Session.h"
+#include "support/DbTest.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+using maintenance::BackupError;
+using maintenance::WrongBackupPassword;
+
+class BackupTest : public DbTest {
+protected:
+    FreshDatabase::Content content() const override { return FreshDatabase::Content::SchemaAndReservedRows; }
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        saved_ = session();
+        // The error log goes to a folder of its own.
+        session().AppDir = logDir_.path() + QLatin1Char('/');
+        fillBackupRows(conn());
+        // The routines work with the database closed, as the window does.
+        conn().close();
+    }
+
+    void TearDown() override
+    {
+        maintenance::SetServerToolFolder({});
+        session() = saved_;
+        DbTest::TearDown();
+    }
+
+    std::unique_ptr<db::Connection> open() { return db::openConnection(database().params()); }
+
+    QStringList dump() { return dumpTables(*open()); }
+
+    void change() { changeBackupRows(*open()); }
+
+    void backup(const QString& file, const QString& password)
+    {
+        const db::ConnectionParams& p = database().params();
+        if (kind() == db::Kind::Server)
+            maintenance::BackupServerDatabase(p, file, password);
+        else
+            maintenance::BackupEmbeddedDatabase(p.file, p.password, file, password);
+    }
+
+    void restore(const QString& file, const QString& password)
+    {
+        const db::ConnectionParams& p = database().params();
+        if (kind() == db::Kind::Server)
+            maintenance::RestoreServerDatabase(p, file, password);
+        else
+            maintenance::RestoreEmbeddedDatabase(p.file, p.password, file, password);
+    }
+
+    // What a failed restore may leave: the server's scratch databases, the
+    // files beside the embedded database.
+    QStringList leftovers()
+    {
+        if (kind() == db::Kind::Server) {
+            db::ConnectionParams p = database().params();
+            p.database = QStringLiteral("postgres");
+            const db::ResultSet rows = db::openConnection(p)->query(
+                QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? ORDER BY 1"),
+                {database().params().database + QStringLiteral("%")});
+            QStringList names;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                names << rows.valueAt(r, 0).toString();
+            names.removeAll(database().params().database);
+            return names;
+        }
+        QStringList files = QFileInfo(database().params().file).dir().entryList(QDir::Files);
+        files.removeAll(QFileInfo(database().params().file).fileName());
+        return files;
+    }
+
+    // The database takes writes and reads them back.
+    void expectUsable()
+    {
+        auto c = open();
+        c->execute(QStringLiteral("INSERT INTO Land (lanBarbarismCode) VALUES (?)"), {QStringLiteral("after")});
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM Land WHERE lanBarbarismCode = ?"),
+                            {QStringLiteral("after")}).toInt(), 1);
+        c->execute(QStringLiteral("DELETE FROM Land WHERE lanBarbarismCode = ?"), {QStringLiteral("after")});
+    }
+
+    TempDir files_;
+    TempDir logDir_;
+    Session saved_;
+};
+
+TEST_P(BackupTest, RestoreGivesBackEveryRowAsBackedUp)
+{
+    for (const QString& password : {QString(), QStringLiteral("Bk密码1")}) {
+        SCOPED_TRACE(password.toStdString());
+        const QString file = files_.file(QStringLiteral("backup") + password);
+        const QStringList before = dump();
+        backup(file, password);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(maintenance::isEncryptedBackup(f), !password.isEmpty());
+        }
+        change();
+        ASSERT_NE(dump(), before);
+        restore(file, password);
+        EXPECT_EQ(dump(), before);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+        expectUsable();
+    }
+}
+
+TEST_P(BackupTest, WrongPasswordChangesNothing)
+{
+    const QString encrypted = files_.file(QStringLiteral("encrypted"));
+    const QString plain = files_.file(QStringLiteral("plain"));
+    backup(encrypted, QStringLiteral("right"));
+    backup(plain, {});
+    change();
+    const QStringList changed = dump();
+
+    struct Case {
+        const QString* file;
+        QString password;
+        bool wrongPassword; // WrongBackupPassword rather than another BackupError
+        const char* says;
+    };
+    const Case cases[] = {
+        {&encrypted, QStringLiteral("wrong"), true, "备份密码不正确"},
+        {&encrypted, QStringLiteral("Right"), true, "备份密码不正确"}, // case counts
+        {&encrypted, {}, true, "需要备份密码"},
+        {&plain, QStringLiteral("right"), false, "没有加密"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        try {
+            restore(*c.file, c.password);
+            ADD_FAILURE() << "restored";
+        } catch (const WrongBackupPassword& e) {
+            EXPECT_TRUE(c.wrongPassword);
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.what();
+        } catch (const BackupError& e) {
+            EXPECT_FALSE(c.wrongPassword) << e.what();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.says))) << e.what();
+        }
+        EXPECT_EQ(dump(), changed);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
+    expectUsable();
+}
+
+TEST_P(BackupTest, DamagedFileFailsAndTheDatabaseStays)
+{
+    struct Case {
+        const char* name;
+        QString password;
+        std::function<QByteArray(QByteArray)> damage;
+    };
+    const Case cases[] = {
+        {"encrypted, last bytes cut", QStringLiteral("pw"), [](QByteArray b) { return b.left(b.size() - 7); }},
+        {"encrypted, cut to half", QStringLiteral("pw"), [](QByteArray b) { return b.left(b.size() / 2); }},
+        {"encrypted, one byte flipped", QStringLiteral("pw"),
+         [](QByteArray b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x20); return b; }},
+        {"encrypted, tag flipped", QStringLiteral("pw"),
+         [](QByteArray b) { b[b.size() - 1] = char(b[b.size() - 1] ^ 1); return b; }},
+        {"plain, cut to half", {}, [](QByteArray b) { return b.left(b.size() / 2); }},
+        {"plain, header destroyed", {}, [](QByteArray b) { return b.replace(0, 64, QByteArray(64, 'x')); }},
+    };
+    const QString good = files_.file(QStringLiteral("good"));
+    const QString bad = files_.file(QStringLiteral("bad"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backup(good, c.password);
+        change();
+        const QStringList changed = dump();
+        ASSERT_TRUE(writeBytes(bad, c.damage(readBytes(good))));
+        try {
+            restore(bad, c.password);
+            ADD_FAILURE() << "restored";
+        } catch (const WrongBackupPassword& e) {
+            ADD_FAILURE() << "taken for a wrong password: " << e.what();
+        } catch (const BackupError& e) {
+            // The tag tells any damage to an encrypted file; a plain one is
+            // refused by the tool or the checks of the restored file.
+            if (!c.password.isEmpty()) {
+                EXPECT_TRUE(e.text().contains(maintenance::damagedBackupText())) << e.what();
+            }
+        }
+        EXPECT_EQ(dump(), changed);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+        expectUsable();
+    }
+}
+
+TEST_P(BackupTest, AnExistingBackupIsReplacedOnlyByACompleteOne)
+{
+    const QString file = files_.file(QStringLiteral("existing.bak"));
+    ASSERT_TRUE(writeBytes(file, "the previous backup"));
+    // A backup that fails: the server's tool stops midway, the embedded
+    // file does not open with the key given.
+    if (kind() == db::Kind::Server) {
+        const int major = open()->scalar(QStringLiteral("SHOW server_version_num")).toInt() / 10000;
+        ASSERT_TRUE(writeBytes(files_.file(QStringLiteral("pg_dump")),
+                               QStringLiteral("#!/bin/sh\n"
+                                              "if [ \"$1\" = --version ]; then echo 'pg_dump (PostgreSQL) %1.2'; exit 0; fi\n"
+                                              "printf 'PGDMP partial output'\necho 'connection lost' >&2\nexit 1\n")
+                                   .arg(major)
+                                   .toUtf8()));
+        QFile::setPermissions(files_.file(QStringLiteral("pg_dump")), QFile::ReadOwner | QFile::ExeOwner);
+        maintenance::SetServerToolFolder(files_.path());
+        try {
+            backup(file, {});
+            ADD_FAILURE() << "backed up";
+        } catch (const BackupError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("connection lost"))) << e.what();
+        }
+        maintenance::SetServerToolFolder({});
+    } else {
+        EXPECT_THROW(maintenance::BackupEmbeddedDatabase(database().params().file, QStringLiteral("not the key"), file, {}),
+                     BackupError);
+    }
+    EXPECT_EQ(readBytes(file), QByteArray("the previous backup"));
+    EXPECT_EQ(QDir(files_.path()).entryList({QStringLiteral("existing.bak*")}, QDir::Files),
+              QStringList{QStringLiteral("existing.bak")});
+
+    const QStringList before = dump();
+    backup(file, QStringLiteral("pw"));
+    EXPECT_EQ(QDir(files_.path()).entryList({QStringLiteral("existing.bak*")}, QDir::Files),
+              QStringList{QStringLiteral("existing.bak")});
+    change();
+    restore(file, QStringLiteral("pw"));
+    EXPECT_EQ(dump(), before);
+}
+
+// The server kind: the tools must be of the server's major version.
+TEST_P(BackupTest, ToolOfAnotherVersionIsRefused)
+{
+    if (kind() != db::Kind::Server)
+        GTEST_SKIP() << "the server's tools only";
+    const int major = open()->scalar(QStringLiteral("SHOW server_version_num")).toInt() / 10000;
+    for (const char* tool : {"pg_dump", "pg_restore"}) {
+        ASSERT_TRUE(writeBytes(files_.file(QString::fromLatin1(tool)),
+                               QStringLiteral("#!/bin/sh\necho '%1 (PostgreSQL) %2.1 (Debian)'\n")
+                                   .arg(QString::fromLatin1(tool))
+                                   .arg(major + 1)
+                                   .toUtf8()));
+        QFile::setPermissions(files_.file(QString::fromLatin1(tool)), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QString file = files_.file(QStringLiteral("backup"));
+    backup(file, {}); // with the real tools
+    change();
+    const QStringList changed = dump();
+    maintenance::SetServerToolFolder(files_.path());
+    const QString backupFile = files_.file(QStringLiteral("another"));
+    try {
+        backup(backupFile, {});
+        ADD_FAILURE() << "backed up";
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.text(), maintenance::ToolVersionMismatchText(QStringLiteral("pg_dump"), major + 1, major));
+    }
+    EXPECT_FALSE(QFile::exists(backupFile));
+    try {
+        restore(file, {});
+        ADD_FAILURE() << "restored";
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.text(), maintenance::ToolVersionMismatchText(QStringLiteral("pg_restore"), major + 1, major));
+    }
+    EXPECT_EQ(dump(), changed);
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(maintenance::ToolVersionMismatchText(QStringLiteral("pg_dump"), 15, 16)
+                    .contains(QStringLiteral("pg_dump 的主版本 15 与服务器的主版本 16 不一致")));
+}
+
+// The server kind: the current database's other sessions are ended; a
+// restore into a database that does not exist any more creates it.
+TEST_P(BackupTest, RestoreEndsOtherSessions)
+{
+    if (kind() != db::Kind::Server)
+        GTEST_SKIP() << "server sessions only";
+    const QString file = files_.file(QStringLiteral("backup"));
+    const QStringList before = dump();
+    backup(file, QStringLiteral("pw"));
+    auto other = open();
+    changeBackupRows(*other);
+    restore(file, QStringLiteral("pw"));
+    EXPECT_THROW(other->scalar(QStringLiteral("SELECT 1")), db::DbError);
+    EXPECT_EQ(dump(), before);
+
+    dropServerDatabase(database().params().database);
+    restore(file, QStringLiteral("pw"));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_P(BackupTest, AdministratorIsTheSuperuser)
+{
+    if (kind() != db::Kind::Server) {
+        EXPECT_FALSE(maintenance::IsServerAdministrator(*open()));
+        return;
+    }
+    EXPECT_TRUE(maintenance::IsServerAdministrator(*open()));
+    const QString role = database().params().database + QStringLiteral("_plain");
+    auto admin = open();
+    admin->execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(admin->dialect().quoteIdentifier(role)));
+    {
+        db::ConnectionParams p = database().params();
+        p.user = role;
+        EXPECT_FALSE(maintenance::IsServerAdministrator(*db::openConnection(p)));
+    }
+    admin->execute(QStringLiteral("DROP ROLE %1").arg(admin->dialect().quoteIdentifier(role)));
+}
+
+// The embedded kind: a backup taken before a key change, and a file another
+// connection holds.
+TEST_P(BackupTest, EmbeddedRestoreRefusesAnotherKeyAndAFileInUse)
+{
+    if (kind() != db::Kind::Embedded)
+        GTEST_SKIP() << "the embedded file only";
+    const QString file = files_.file(QStringLiteral("backup"));
+    backup(file, {});
+    change();
+    const QStringList changed = dump();
+    try {
+        maintenance::RestoreEmbeddedDatabase(database().params().file, QStringLiteral("a newer key"), file, {});
+        ADD_FAILURE() << "restored";
+    } catch (const BackupError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("更改过数据库密码"))) << e.what();
+    }
+    EXPECT_EQ(dump(), changed);
+
+    auto holder = open();
+    holder->begin(false);
+    holder->scalar(QStringLiteral("SELECT count(*) FROM Land")); // its shared lock
+    try {
+        restore(file, {});
+        ADD_FAILURE() << "restored";
+    } catch (const BackupError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("正被其他程序使用"))) << e.what();
+    }
+    holder->rollback();
+    holder.reset();
+    EXPECT_EQ(dump(), changed);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// The embedded kind: the copy is consistent while another connection is
+// in the middle of writing.
+TEST_P(BackupTest, EmbeddedBackupWaitsForAWriterToCommit)
+{
+    if (kind() != db::Kind::Embedded)
+        GTEST_SKIP() << "the embedded file only";
+    const QStringList before = dump();
+    auto writer = open();
+    writer->begin(true);
+    changeBackupRows(*writer);
+    const QString file = files_.file(QStringLiteral("backup"));
+    // The writer holds the only write lock but has not touched the file:
+    // the copy shows the rows as before.
+    backup(file, {});
+    writer->commit();
+    writer.reset();
+    restore(file, {});
+    EXPECT_EQ(dump(), before);
+}
+
+// The cipher on its own: a stream of many pieces comes back whole.
+TEST(BackupCipherTest, LongStreamsComeBackWhole)
+{
+    QByteArray data;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i)
+        data.append(char((i * 131) >> 3));
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    {
+        maintenance::BackupWriter writer(file, QStringLiteral("pw"));
+        for (qsizetype at = 0; at < data.size(); at += 100000)
+            writer.write(data.mid(at, 100000));
+        writer.finish();
+    }
+    EXPECT_EQ(file.size(), data.size() + 80 + 16);
+    EXPECT_EQ(file.data().indexOf(data.left(64)), -1);
+    file.seek(0);
+    maintenance::BackupReader reader(file, QStringLiteral("pw"));
+    QByteArray back;
+    for (QByteArray piece; !(piece = reader.read(4096 + 3)).isEmpty();)
+        back += piece;
+    EXPECT_EQ(back, data);
+}
+
+KX_INSTANTIATE_BOTH_KINDS(BackupTest);
+
+} // namespace
+} // namespace kx::test
