@@ -58,6 +58,8 @@ public:
     // once everything was read and checked.
     QByteArray read(qint64 maxSize = 1 << 20);
 
+    bool encrypted() const { return cipher_ != nullptr; }
+
 private:
     struct Cipher;
     QIODevice& in_;

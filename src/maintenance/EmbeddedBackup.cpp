@@ -50,6 +50,9 @@ void backupEmbedded(const QString& databaseFile, const QString& key, const QStri
                     const BackupProgress& progress)
 {
     const QFileInfo source = databaseTarget(databaseFile);
+    const QFileInfo target(QFileInfo(file).absoluteFilePath());
+    if (target.exists() && target.canonicalFilePath() == source.absoluteFilePath())
+        throw Failure{QStringLiteral("备份文件不能是数据库文件本身: %1").arg(file)};
     Database db(source.absoluteFilePath(), key.toUtf8());
     // The read transaction's shared lock keeps every writer from changing
     // the file until the copy is done (the file never has a WAL); the first
@@ -70,7 +73,6 @@ void backupEmbedded(const QString& databaseFile, const QString& key, const QStri
     if (handle->pMethods->xFileSize(handle, &size) != SQLITE_OK)
         throw Failure{QStringLiteral("无法读取数据库文件 %1").arg(source.absoluteFilePath())};
 
-    const QFileInfo target(QFileInfo(file).absoluteFilePath());
     FileBeside partial(target, QStringLiteral("partial"));
     QFile out(partial.path());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

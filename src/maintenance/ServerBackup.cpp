@@ -244,8 +244,13 @@ void runRestore(QProcess& restore, BackupReader& reader, const BackupProgress& p
             const QByteArray chunk = reader.read(kPiece);
             if (chunk.isEmpty())
                 break;
-            if (restore.state() != QProcess::Running)
-                continue; // it failed early: read on only to tell a damaged file
+            if (restore.state() != QProcess::Running) {
+                // It failed early: an encrypted file is read on to tell
+                // damage (the tag) from a fault of the tool.
+                if (!reader.encrypted())
+                    break;
+                continue;
+            }
             restore.write(chunk);
             while (restore.bytesToWrite() > 4 * kPiece && restore.state() == QProcess::Running)
                 restore.waitForBytesWritten(1000);

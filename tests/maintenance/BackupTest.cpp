@@ -53,22 +53,39 @@ protected:
 
     void change() { changeBackupRows(*open()); }
 
-    void backup(const QString& file, const QString& password)
+    void backup(const QString& file, const QString& password, const maintenance::BackupProgress& progress = {})
     {
         const db::ConnectionParams& p = database().params();
         if (kind() == db::Kind::Server)
-            maintenance::BackupServerDatabase(p, file, password);
+            maintenance::BackupServerDatabase(p, file, password, progress);
         else
-            maintenance::BackupEmbeddedDatabase(p.file, p.password, file, password);
+            maintenance::BackupEmbeddedDatabase(p.file, p.password, file, password, progress);
     }
 
-    void restore(const QString& file, const QString& password)
+    void restore(const QString& file, const QString& password, const maintenance::BackupProgress& progress = {})
     {
         const db::ConnectionParams& p = database().params();
         if (kind() == db::Kind::Server)
-            maintenance::RestoreServerDatabase(p, file, password);
+            maintenance::RestoreServerDatabase(p, file, password, progress);
         else
-            maintenance::RestoreEmbeddedDatabase(p.file, p.password, file, password);
+            maintenance::RestoreEmbeddedDatabase(p.file, p.password, file, password, progress);
+    }
+
+    // A stand-in for a server tool of the server's major version (or
+    // `major`) running `script` for anything but --version.
+    void fakeTool(const char* tool, const QString& script, int major = 0)
+    {
+        if (major == 0)
+            major = open()->scalar(QStringLiteral("SHOW server_version_num")).toInt() / 10000;
+        const QString path = files_.file(QString::fromLatin1(tool));
+        ASSERT_TRUE(writeBytes(path, QStringLiteral("#!/bin/sh\n"
+                                                    "if [ \"$1\" = --version ]; then echo '%1 (PostgreSQL) %2.1 (Debian)'; exit 0; fi\n")
+                                         .arg(QString::fromLatin1(tool))
+                                         .arg(major)
+                                         .toUtf8()
+                                     + script.toUtf8()));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        maintenance::SetServerToolFolder(files_.path());
     }
 
     // What a failed restore may leave: the server's scratch databases, the
@@ -113,7 +130,11 @@ TEST_P(BackupTest, RestoreGivesBackEveryRowAsBackedUp)
         SCOPED_TRACE(password.toStdString());
         const QString file = files_.file(QStringLiteral("backup") + password);
         const QStringList before = dump();
-        backup(file, password);
+        QStringList steps;
+        const auto progress = [&](const QString& step) { steps << step; };
+        backup(file, password, progress);
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_TRUE(steps.last().startsWith(QStringLiteral("备份完成"))) << steps.join(QLatin1Char('\n')).toStdString();
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -121,7 +142,9 @@ TEST_P(BackupTest, RestoreGivesBackEveryRowAsBackedUp)
         }
         change();
         ASSERT_NE(dump(), before);
-        restore(file, password);
+        steps.clear();
+        restore(file, password, progress);
+        EXPECT_EQ(steps.value(steps.size() - 1), QStringLiteral("恢复完成"));
         EXPECT_EQ(dump(), before);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
         expectUsable();
@@ -217,15 +240,7 @@ TEST_P(BackupTest, AnExistingBackupIsReplacedOnlyByACompleteOne)
     // A backup that fails: the server's tool stops midway, the embedded
     // file does not open with the key given.
     if (kind() == db::Kind::Server) {
-        const int major = open()->scalar(QStringLiteral("SHOW server_version_num")).toInt() / 10000;
-        ASSERT_TRUE(writeBytes(files_.file(QStringLiteral("pg_dump")),
-                               QStringLiteral("#!/bin/sh\n"
-                                              "if [ \"$1\" = --version ]; then echo 'pg_dump (PostgreSQL) %1.2'; exit 0; fi\n"
-                                              "printf 'PGDMP partial output'\necho 'connection lost' >&2\nexit 1\n")
-                                   .arg(major)
-                                   .toUtf8()));
-        QFile::setPermissions(files_.file(QStringLiteral("pg_dump")), QFile::ReadOwner | QFile::ExeOwner);
-        maintenance::SetServerToolFolder(files_.path());
+        fakeTool("pg_dump", QStringLiteral("printf 'PGDMP partial output'\necho 'connection lost' >&2\nexit 1\n"));
         try {
             backup(file, {});
             ADD_FAILURE() << "backed up";
@@ -256,19 +271,12 @@ TEST_P(BackupTest, ToolOfAnotherVersionIsRefused)
     if (kind() != db::Kind::Server)
         GTEST_SKIP() << "the server's tools only";
     const int major = open()->scalar(QStringLiteral("SHOW server_version_num")).toInt() / 10000;
-    for (const char* tool : {"pg_dump", "pg_restore"}) {
-        ASSERT_TRUE(writeBytes(files_.file(QString::fromLatin1(tool)),
-                               QStringLiteral("#!/bin/sh\necho '%1 (PostgreSQL) %2.1 (Debian)'\n")
-                                   .arg(QString::fromLatin1(tool))
-                                   .arg(major + 1)
-                                   .toUtf8()));
-        QFile::setPermissions(files_.file(QString::fromLatin1(tool)), QFile::ReadOwner | QFile::ExeOwner);
-    }
     const QString file = files_.file(QStringLiteral("backup"));
     backup(file, {}); // with the real tools
     change();
     const QStringList changed = dump();
-    maintenance::SetServerToolFolder(files_.path());
+    fakeTool("pg_dump", {}, major + 1);
+    fakeTool("pg_restore", {}, major + 1);
     const QString backupFile = files_.file(QStringLiteral("another"));
     try {
         backup(backupFile, {});
@@ -309,6 +317,34 @@ TEST_P(BackupTest, RestoreEndsOtherSessions)
     EXPECT_EQ(dump(), before);
 }
 
+// The server kind: the tool gets the server password in its environment,
+// never on its command line, which every user of the computer can read.
+TEST_P(BackupTest, ServerPasswordTravelsInTheEnvironmentOnly)
+{
+    if (kind() != db::Kind::Server)
+        GTEST_SKIP() << "the server's tools only";
+    fakeTool("pg_dump", QStringLiteral("printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
+                                       "printf '%s' \"$PGPASSWORD\" > \"$(dirname \"$0\")/password\"\n"
+                                       "printf 'PGDMP fake'\n"));
+    // As the program connects: every value from its settings.
+    db::ConnectionParams p = database().params();
+    p.fromEnvironment = false;
+    p.host = qEnvironmentVariable("PGHOST");
+    p.port = qEnvironmentVariableIntValue("PGPORT");
+    p.user = qEnvironmentVariable("PGUSER");
+    p.password = QStringLiteral("S3cret pw");
+    const QString file = files_.file(QStringLiteral("backup"));
+    maintenance::BackupServerDatabase(p, file, {});
+    EXPECT_EQ(readBytes(file), QByteArray("PGDMP fake"));
+    EXPECT_EQ(readBytes(files_.file(QStringLiteral("password"))), QByteArray("S3cret pw"));
+    const QStringList arguments = QString::fromUtf8(readBytes(files_.file(QStringLiteral("arguments")))).split(QLatin1Char('\n'));
+    EXPECT_FALSE(arguments.join(QLatin1Char(' ')).contains(QStringLiteral("S3cret"))) << arguments.join(QLatin1Char(' ')).toStdString();
+    for (const QString& expected : {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                    QStringLiteral("--host=") + p.host, QStringLiteral("--username=") + p.user,
+                                    QStringLiteral("--dbname=dbname='%1'").arg(p.database)})
+        EXPECT_TRUE(arguments.contains(expected)) << expected.toStdString();
+}
+
 TEST_P(BackupTest, AdministratorIsTheSuperuser)
 {
     if (kind() != db::Kind::Server) {
@@ -327,9 +363,9 @@ TEST_P(BackupTest, AdministratorIsTheSuperuser)
     admin->execute(QStringLiteral("DROP ROLE %1").arg(admin->dialect().quoteIdentifier(role)));
 }
 
-// The embedded kind: a backup taken before a key change, and a file another
-// connection holds.
-TEST_P(BackupTest, EmbeddedRestoreRefusesAnotherKeyAndAFileInUse)
+// The embedded kind: a backup taken before a key change, a file another
+// connection holds, and a backup meant to go over the database itself.
+TEST_P(BackupTest, EmbeddedRefusals)
 {
     if (kind() != db::Kind::Embedded)
         GTEST_SKIP() << "the embedded file only";
@@ -337,6 +373,8 @@ TEST_P(BackupTest, EmbeddedRestoreRefusesAnotherKeyAndAFileInUse)
     backup(file, {});
     change();
     const QStringList changed = dump();
+    EXPECT_THROW(backup(database().params().file, QStringLiteral("pw")), BackupError);
+    EXPECT_EQ(dump(), changed);
     try {
         maintenance::RestoreEmbeddedDatabase(database().params().file, QStringLiteral("a newer key"), file, {});
         ADD_FAILURE() << "restored";
