@@ -299,6 +299,13 @@ void swapIn(db::Connection& admin, const QString& database, const QString& fresh
         renameDatabase(admin, fresh, database);
         return;
     }
+    // The restored database belongs to whoever owned the one it replaces
+    // (CREATE DATABASE made it the restoring administrator's).
+    const QString owner = admin.scalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = ?"),
+                                       {database})
+                              .toString();
+    const db::Dialect& d = admin.dialect();
+    admin.execute(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(d.quoteIdentifier(fresh), d.quoteIdentifier(owner)));
     const QString old = derivedName(database, QStringLiteral("old"));
     allowConnections(admin, database, false);
     // A session ends shortly after it is told to: a rename that still

@@ -297,12 +297,22 @@ TEST_P(BackupTest, ToolOfAnotherVersionIsRefused)
                     .contains(QStringLiteral("pg_dump 的主版本 15 与服务器的主版本 16 不一致")));
 }
 
-// The server kind: the current database's other sessions are ended; a
-// restore into a database that does not exist any more creates it.
-TEST_P(BackupTest, RestoreEndsOtherSessions)
+// The server kind: the current database's other sessions are ended and the
+// restored one keeps its owner and takes sessions; a restore into a
+// database that does not exist any more creates it.
+TEST_P(BackupTest, RestoreEndsOtherSessionsAndKeepsTheOwner)
 {
     if (kind() != db::Kind::Server)
         GTEST_SKIP() << "server sessions only";
+    const QString name = database().params().database;
+    const QString owner = name + QStringLiteral("_owner");
+    db::ConnectionParams maintenance = database().params();
+    maintenance.database = QStringLiteral("postgres");
+    auto admin = db::openConnection(maintenance);
+    const db::Dialect& d = admin->dialect();
+    admin->execute(QStringLiteral("CREATE ROLE %1").arg(d.quoteIdentifier(owner)));
+    admin->execute(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(d.quoteIdentifier(name), d.quoteIdentifier(owner)));
+
     const QString file = files_.file(QStringLiteral("backup"));
     const QStringList before = dump();
     backup(file, QStringLiteral("pw"));
@@ -311,8 +321,14 @@ TEST_P(BackupTest, RestoreEndsOtherSessions)
     restore(file, QStringLiteral("pw"));
     EXPECT_THROW(other->scalar(QStringLiteral("SELECT 1")), db::DbError);
     EXPECT_EQ(dump(), before);
+    const db::ResultSet row = admin->query(
+        QStringLiteral("SELECT pg_get_userbyid(datdba), datallowconn FROM pg_database WHERE datname = ?"), {name});
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.valueAt(0, 0).toString(), owner);
+    EXPECT_TRUE(row.valueAt(0, 1).toBool());
 
-    dropServerDatabase(database().params().database);
+    dropServerDatabase(name);
+    admin->execute(QStringLiteral("DROP ROLE %1").arg(d.quoteIdentifier(owner)));
     restore(file, QStringLiteral("pw"));
     EXPECT_EQ(dump(), before);
 }
