@@ -6,6 +6,7 @@
 #include "maintenance/BackupCipher.h"
 #include "maintenance/DatabaseBackup.h"
 
+#include "data/CommonRoutines.h"
 #include "data/Session.h"
 #include "support/DbTest.h"
 #include "support/Files.h"
@@ -231,6 +232,12 @@ TEST_P(BackupTest, DamagedFileFailsAndTheDatabaseStays)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
         expectUsable();
     }
+    // Each failure is in the error log, under the routine's name.
+    const QString log = QString::fromUtf8(readBytes(errorLogPath()));
+    EXPECT_EQ(log.count(kind() == db::Kind::Server ? QStringLiteral("RestoreServerDatabase")
+                                                   : QStringLiteral("RestoreEmbeddedDatabase")),
+              qsizetype(std::size(cases)))
+        << log.toStdString();
 }
 
 TEST_P(BackupTest, AnExistingBackupIsReplacedOnlyByACompleteOne)
@@ -247,6 +254,7 @@ TEST_P(BackupTest, AnExistingBackupIsReplacedOnlyByACompleteOne)
         } catch (const BackupError& e) {
             EXPECT_TRUE(e.text().contains(QStringLiteral("connection lost"))) << e.what();
         }
+        EXPECT_TRUE(readBytes(errorLogPath()).contains("connection lost"));
         maintenance::SetServerToolFolder({});
     } else {
         EXPECT_THROW(maintenance::BackupEmbeddedDatabase(database().params().file, QStringLiteral("not the key"), file, {}),
