@@ -1,5 +1,7 @@
 #include "app/RefreshCommand.h"
 
+#include "app/BackupCommand.h"
+
 #include "data/ConfigLogic.h"
 #include "data/ConnectionHolder.h"
 #include "data/Session.h"
@@ -68,7 +70,7 @@ bool isHeadlessCommand(const QStringList& arguments)
 int runHeadlessCommand(const QString& executablePath, const QStringList& arguments)
 {
     if (arguments.contains(QStringLiteral("--help"))) {
-        out() << QString::fromUtf8(Usage);
+        out() << QString::fromUtf8(Usage) << backupCommandUsage();
         return Done;
     }
     orders::DataRefreshRequest request;

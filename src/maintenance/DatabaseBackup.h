@@ -64,4 +64,12 @@ void RestoreEmbeddedDatabase(const QString& databaseFile, const QString& key, co
 // administrator (a superuser).
 bool IsServerAdministrator(db::Connection& connection);
 
+// The folder of pg_dump and pg_restore; empty (the default) looks for the
+// server's major version under /usr/lib/postgresql, then on PATH. The
+// environment value KX_PG_BIN_DIR sets it for a process.
+void SetServerToolFolder(const QString& folder);
+
+// The refusal when a tool's major version is not the server's.
+QString ToolVersionMismatchText(const QString& tool, int toolMajor, int serverMajor);
+
 } // namespace kx::maintenance

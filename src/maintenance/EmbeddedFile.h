@@ -1,0 +1,71 @@
+#pragma once
+
+// What the embedded database file's rebuild and its backup and restore share:
+// a SQLCipher connection of their own, a new file beside the one it will
+// replace, and putting that file in place durably.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <initializer_list>
+
+struct sqlite3;
+
+namespace kx::maintenance::detail {
+
+// A failure with the text for the user (and the error log).
+struct Failure {
+    QString text;
+};
+
+// One SQLCipher connection of its own: the rebuild needs ATTACH ... KEY and
+// exclusive locking, which the program's connection does not offer; the
+// backup reads the file through it. Raises Failure.
+class Database {
+public:
+    Database(const QString& path, const QByteArray& key);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs one statement with text values bound in order; returns the first
+    // column of its first row as text (empty without a row).
+    QString run(const QByteArray& sql, std::initializer_list<QByteArray> texts = {});
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    QString failure(const QByteArray& sql) const;
+
+    sqlite3* db_ = nullptr;
+};
+
+// A new file beside `target`: a fresh unique name made by the system (never
+// a guessable one), private to its owner, removed with its journal unless
+// it was put in place.
+class FileBeside {
+public:
+    FileBeside(const QFileInfo& target, const QString& tag);
+    ~FileBeside();
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    const QString& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+// fsync of a file (flags 0) or a folder (O_DIRECTORY). Raises Failure.
+void syncPath(const QString& path, int flags);
+
+// Writes `file` to disk and renames it over `target` (same folder), then
+// writes the folder. Returns a note for the error log when only the last
+// step failed (the replacement stands); raises Failure otherwise.
+QString putInPlace(FileBeside& file, const QFileInfo& target);
+
+QString systemError();
+
+} // namespace kx::maintenance::detail
