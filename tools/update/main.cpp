@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     options.programDir = QCoreApplication::applicationDirPath();
     // KX_UPDATE_NO_START=1: tests check the installed file without running it.
     options.startNew = qEnvironmentVariable("KX_UPDATE_NO_START") != QLatin1String("1");
+    // KX_UPDATE_WAIT_SECONDS: how long the old program may take to end.
     bool seconds = false;
     const int wait = qEnvironmentVariableIntValue("KX_UPDATE_WAIT_SECONDS", &seconds);
     if (seconds && wait >= 0)
