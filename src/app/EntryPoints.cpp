@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <QPointer>
 
 namespace kx::app {
@@ -62,8 +61,9 @@ VersionCheckOutcome RunVersionCheck()
     }
     if (!AskYesNo(QStringLiteral("服务器上有新版本,需要升级吗?")))
         return VersionCheckOutcome::ShowMainWindow;
-    // The upgrade program waits for this program to end before it replaces
-    // the file, so the program ends either way.
+    // The user chose not to go on with the old version: it ends whether or
+    // not the upgrade program could be started; the upgrade program waits
+    // for it to end before it replaces the file.
     const QString upgrade = maintenance::upgradeProgramPath();
     if (!QFileInfo(upgrade).isFile() || !maintenance::startProgram(upgrade))
         ui::dialogs().titled(
