@@ -1,5 +1,7 @@
 #include "app/AboutForm1.h"
 
+#include "data/ProgramVersion.h"
+
 #include "ui_AboutForm1.h"
 
 #include <QEvent>
@@ -10,7 +12,7 @@ TAboutForm1::TAboutForm1(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ui->setupUi(this);
     ui->Image1->setPixmap(QPixmap(QStringLiteral(":/app/about.png")));
     ui->Image1->installEventFilter(this);
-    ui->Label1->setText(QStringLiteral("版本:9.100"));
+    ui->Label1->setText(QStringLiteral("版本:") + kx::programVersion());
 }
 
 TAboutForm1::~TAboutForm1() = default;

@@ -11,6 +11,7 @@
 #include "data/DataModule1.h"
 #include "data/Session.h"
 #include "maintenance/Initializeform1.h"
+#include "maintenance/VersionForm1.h"
 #include "masterdata/CustomerFileForm1.h"
 #include "masterdata/ProductFileForm1.h"
 #include "masterdata/StaffFileForm1.h"
@@ -359,7 +360,14 @@ void TForm1::N6Click()
     music->raise();
     music->activateWindow();
 }
-void TForm1::N35Click() {}
+void TForm1::N35Click()
+{
+    kx::maintenance::TVersionForm1 form(this);
+    kx::ui::openModal(form);
+    // The upgrade program replaces the file once this program has ended.
+    if (form.endsProgram())
+        close();
+}
 
 void TForm1::N65Click()
 {

@@ -4,6 +4,7 @@
 
 #include "data/ConfigLogic.h"
 #include "data/ConnectionHolder.h"
+#include "data/ProgramVersion.h"
 #include "data/Session.h"
 #include "orders/DataRefresh.h"
 
@@ -19,7 +20,7 @@ namespace {
 enum ExitCode { Done = 0, Failed = 1, WrongArguments = 2, TooFewLevels = 3, AnotherRunning = 4 };
 
 const char* const Usage =
-    "用法: Kaixun [--refresh [--staff] [--orders] [--purchases] [--levels N]] [--help]\n"
+    "用法: Kaixun [--refresh [--staff] [--orders] [--purchases] [--levels N]] [--version] [--help]\n"
     "\n"
     "  (无参数)        启动程序窗口\n"
     "  --refresh       刷新数据(无窗口),使用程序目录中的配置文件所指的数据库\n"
@@ -28,6 +29,7 @@ const char* const Usage =
     "    --purchases   采购编辑后: 采购付款、供应商统计、产品统计\n"
     "                  (三者都不写时全部刷新)\n"
     "    --levels N    员工最大层级数,默认 10\n"
+    "  --version       显示程序版本\n"
     "  --help          显示本说明\n"
     "\n"
     "退出码: 0 完成, 1 数据库错误, 2 参数错误, 3 层级过少或级别循环, 4 另一个数据刷新正在进行\n";
@@ -64,13 +66,20 @@ std::chrono::milliseconds testPause()
 
 bool isHeadlessCommand(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--refresh")) || arguments.contains(QStringLiteral("--help"));
+    return arguments.contains(QStringLiteral("--refresh")) || arguments.contains(QStringLiteral("--help"))
+        || arguments.contains(QStringLiteral("--version"));
 }
 
 int runHeadlessCommand(const QString& executablePath, const QStringList& arguments)
 {
     if (arguments.contains(QStringLiteral("--help"))) {
         out() << QString::fromUtf8(Usage) << backupCommandUsage();
+        return Done;
+    }
+    // The upgrade program checks a new build by this answer.
+    if (arguments.contains(QStringLiteral("--version"))) {
+        out() << programVersion() << QLatin1Char('\n');
+        out().flush();
         return Done;
     }
     orders::DataRefreshRequest request;

@@ -8,6 +8,7 @@ namespace kx::app {
 
 // The command line's headless commands, run without a display:
 //   Kaixun --refresh [--staff] [--orders] [--purchases] [--levels N]
+//   Kaixun --version
 //   Kaixun --help
 // Whether `arguments` (the program name first) asks for one.
 bool isHeadlessCommand(const QStringList& arguments);

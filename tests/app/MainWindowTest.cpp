@@ -10,6 +10,7 @@
 #include "data/DataModule1.h"
 #include "data/Session.h"
 #include "fakes/ScriptedDialogs.h"
+#include "maintenance/VersionCheck.h"
 #include "support/DbTest.h"
 #include "support/ProgramDatabase.h"
 #include "support/TempDir.h"
@@ -637,6 +638,38 @@ TEST_P(MainWindowDbTest, BrowseItemsOpenTheirWindows)
     for (const char* name : {"N19", "N21"})
         form.findChild<QAction*>(QString::fromLatin1(name))->trigger();
     EXPECT_EQ(opened, (QStringList{"kx::browse::TProductBrowse", "kx::browse::TSupplierBrowse"}));
+}
+
+// "升级服务": closing it leaves the program running; "恢复或升级" starts
+// the upgrade program and ends the program, which the upgrade waits for.
+TEST_P(MainWindowDbTest, UpgradeItemOpensTheVersionWindowAndMayEndTheProgram)
+{
+    logIn(QStringLiteral("admin"));
+    QFile upgrade(session().AppDir + QStringLiteral("update"));
+    ASSERT_TRUE(upgrade.open(QIODevice::WriteOnly));
+    QStringList started;
+    const auto previous = maintenance::setProgramStarter([&](const QString& program) {
+        started << program;
+        return true;
+    });
+    TForm1 form;
+    form.show();
+    const char* press = "RzButton3";
+    QStringList opened;
+    ui::ScopedModalHandler modal([&](QWidget& w) {
+        opened << QString::fromLatin1(w.metaObject()->className());
+        w.findChild<QPushButton*>(QString::fromLatin1(press))->click();
+        return 0;
+    });
+    auto* upgradeItem = form.findChild<QAction*>(QStringLiteral("N35"));
+    upgradeItem->trigger();
+    EXPECT_TRUE(form.isVisible());
+    press = "RzButton2";
+    upgradeItem->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(opened, (QStringList{"kx::maintenance::TVersionForm1", "kx::maintenance::TVersionForm1"}));
+    EXPECT_EQ(started, QStringList{upgrade.fileName()});
+    maintenance::setProgramStarter(previous);
 }
 
 KX_INSTANTIATE_BOTH_KINDS(MainWindowDbTest);

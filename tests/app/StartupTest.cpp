@@ -256,10 +256,33 @@ TEST_F(StartupTest, ServerKindReachesTheMainWindow)
     set("port", qEnvironmentVariable("PGPORT"));
     set("DbName", server.params().database);
     set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
+    // No program copy stored yet: the version check offers to upload this one.
+    dialogs_->answer(false);
     EXPECT_EQ(app::runStartup(exe()), 0);
     EXPECT_EQ(configShown_, 0);
     EXPECT_EQ(mainShown_, 1);
     EXPECT_TRUE(session().DbKind == QLatin1String("SQL"));
+    EXPECT_EQ(dialogs_->texts(), QStringList{QStringLiteral("本程序比服务器上程序新,是否上传到服务器?")});
+}
+
+// An older program whose user chose to upgrade ends without the main window.
+TEST_F(StartupTest, ServerKindUpgradeEndsBeforeTheMainWindow)
+{
+    test::FreshDatabase server(db::Kind::Server, test::FreshDatabase::Content::SchemaAndReservedRows);
+    server.connection().execute(
+        QStringLiteral("INSERT INTO crm_blob (bLinkTableName, bLinkCode, bIsPhoto, bLinkFileName) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("CRM_VERSION"), QStringLiteral("9.200"), QStringLiteral("0"), QStringLiteral("Kaixun")});
+    set("DataType", QStringLiteral("SQL"));
+    set("Server", qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    set("port", qEnvironmentVariable("PGPORT"));
+    set("DbName", server.params().database);
+    set("userName", CryptText(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), Encipher));
+    dialogs_->answer(true);
+    EXPECT_EQ(app::runStartup(exe()), 0);
+    EXPECT_EQ(mainShown_, 0);
+    EXPECT_EQ(dialogs_->texts(),
+              (QStringList{QStringLiteral("服务器上有新版本,需要升级吗?"),
+                           QStringLiteral("没有找到升级程序%1update,请检查升级程序是否存在!").arg(session().AppDir)}));
 }
 
 } // namespace
