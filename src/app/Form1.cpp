@@ -10,6 +10,7 @@
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
+#include "maintenance/BackupActions.h"
 #include "maintenance/Initializeform1.h"
 #include "maintenance/VersionForm1.h"
 #include "masterdata/CustomerFileForm1.h"
@@ -327,8 +328,16 @@ void TForm1::N43Click()
         close();
 }
 
-void TForm1::N42Click() {}
-void TForm1::N44Click() {}
+void TForm1::N42Click()
+{
+    kx::maintenance::RunBackupCommand(this);
+}
+
+void TForm1::N44Click()
+{
+    kx::maintenance::RunRestoreCommand(this);
+}
+
 void TForm1::N7Click() {}
 void TForm1::N19Click()
 {

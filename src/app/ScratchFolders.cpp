@@ -2,13 +2,14 @@
 
 #include "data/CommonRoutines.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace kx::app {
 
-bool EmptyFolder(const QString& folder)
+bool EmptyFolder(const QString& folder, const std::function<bool(const QFileInfo&)>& keep)
 {
     const QFileInfo info(folder);
     if (!info.exists() || info.isSymLink() || !info.isDir())
@@ -19,6 +20,8 @@ bool EmptyFolder(const QString& folder)
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
+        if (keep && keep(entry))
+            continue;
         if (entry.isSymLink()) {
             QFile::remove(path); // the link itself, never what it points at
         } else if (entry.isDir()) {
@@ -36,8 +39,12 @@ bool EmptyFolder(const QString& folder)
 
 bool EmptyScratchFolders(const QString& appDir)
 {
+    const auto isTimedBackup = [](const QFileInfo& entry) {
+        return !entry.isSymLink() && entry.isFile() &&
+               QDate::fromString(entry.fileName(), QStringLiteral("yyyy-MM-dd")).isValid();
+    };
     const bool temp = EmptyFolder(appDir + QStringLiteral("temp"));
-    const bool tmp = EmptyFolder(appDir + QStringLiteral("tmp"));
+    const bool tmp = EmptyFolder(appDir + QStringLiteral("tmp"), isTimedBackup);
     return temp && tmp;
 }
 

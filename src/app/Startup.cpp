@@ -5,6 +5,8 @@
 #include "data/CommonRoutines.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
+#include "maintenance/TimedBackup.h"
+#include "security/LoginLogic.h"
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
 
@@ -45,6 +47,7 @@ int runStartup(const QString& executablePath)
     if (!db::mainConnection().isOpen())
         return EXIT_FAILURE;
     // A login the user gave up or that was refused ends the program normally.
+    security::setTimedBackupCheck([] { maintenance::RunTimedBackupCheck(); });
     ShowLoginDialog();
     if (!db::mainConnection().isOpen())
         return 0;

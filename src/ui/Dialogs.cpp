@@ -102,6 +102,9 @@ public:
         return !dialog_.wasCanceled();
     }
 
+    void setText(const QString& text) override { dialog_.setLabelText(text); }
+    void disallowCancel() override { dialog_.setCancelButton(nullptr); }
+
 private:
     qint64 maximum_;
     qint64 scale_;

@@ -17,6 +17,10 @@ public:
     // Shows how far the task is and lets the program answer input (the
     // window repaints, "取消" can be pressed); false once the user cancelled.
     virtual bool setValue(qint64 value) = 0;
+    // Replaces the text above the bar (the step the task is at).
+    virtual void setText(const QString& text) { (void)text; }
+    // For a task that cannot stop halfway: the window has no "取消".
+    virtual void disallowCancel() {}
 };
 
 // Every message box, file dialog and progress window of the program goes

@@ -444,6 +444,32 @@ TEST_F(MainWindowTest, CreationEmptiesTheScratchFolders)
     EXPECT_TRUE(dialogs_->shown().empty());
 }
 
+TEST_F(MainWindowTest, TimedBackupsInTmpSurviveTheStart)
+{
+    // Only a file named by a real day is a timed backup; anything that
+    // merely looks like one is scratch.
+    const QString tmp = dir_.file(QStringLiteral("tmp"));
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"2026-12-16", true}, {"2026-02-30", false}, {"2026-12-16.zip", false}, {"backup", false},
+    };
+    for (const auto& c : cases)
+        write(tmp + QLatin1Char('/') + QLatin1String(c.name));
+    QDir().mkpath(tmp + QStringLiteral("/2026-12-15")); // a folder is scratch
+    test::TempDir outside;
+    write(outside.file(QStringLiteral("elsewhere")));
+    QFile::link(outside.file(QStringLiteral("elsewhere")), tmp + QStringLiteral("/2026-12-14"));
+
+    open();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(tmp + QLatin1Char('/') + QLatin1String(c.name)), c.kept) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(tmp + QStringLiteral("/2026-12-15")));
+    EXPECT_FALSE(QFileInfo(tmp + QStringLiteral("/2026-12-14")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside.file(QStringLiteral("elsewhere"))));
+}
+
 TEST_F(MainWindowTest, FolderThatCannotBeEmptiedIsReportedAndTheWindowOpens)
 {
     const QString folder = dir_.file(QStringLiteral("tmp/locked"));
