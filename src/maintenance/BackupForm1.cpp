@@ -48,6 +48,8 @@ TBackupForm1::~TBackupForm1() = default;
 void TBackupForm1::RzCheckBox1Click()
 {
     ui->Edit2->setVisible(ui->RzCheckBox1->isChecked());
+    if (ui->Edit2->isVisible())
+        ui->Edit2->setFocus();
 }
 
 void TBackupForm1::RzButton1Click()
@@ -83,6 +85,8 @@ TRestoreForm1::~TRestoreForm1() = default;
 void TRestoreForm1::RzCheckBox1Click()
 {
     ui->Edit2->setVisible(ui->RzCheckBox1->isChecked());
+    if (ui->Edit2->isVisible())
+        ui->Edit2->setFocus();
 }
 
 void TRestoreForm1::RzButton1Click()

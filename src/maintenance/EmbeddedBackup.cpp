@@ -133,7 +133,10 @@ void restoreEmbedded(const QString& databaseFile, const QString& key, const QStr
         } catch (const Failure& f) {
             throw BackupError((keyText() + QStringLiteral(" (%1)").arg(f.text.section(QLatin1Char('\n'), -1))).toStdString());
         }
-        const QString result = check.run("PRAGMA integrity_check");
+        // The check the program makes of any file from elsewhere: every page
+        // read and its structure checked. Comparing each index with its
+        // table as well would take six times as long on a large shop.
+        const QString result = check.run("PRAGMA quick_check");
         if (result != QLatin1String("ok"))
             throw BackupError(QStringLiteral("备份文件中的数据库未通过检查: %1").arg(result).toStdString());
         if (check.run("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {QByteArrayLiteral("Land")})

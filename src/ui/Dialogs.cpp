@@ -82,6 +82,8 @@ public:
           dialog_(text, QStringLiteral("取消"), 0, static_cast<int>(maximum_ / scale_), parentWindow())
     {
         dialog_.setWindowTitle(caption);
+        // Wide enough for the caption and a step's text.
+        dialog_.setMinimumWidth(360);
         dialog_.setWindowModality(dialog_.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         dialog_.setMinimumDuration(ProgressDelayMs);
         // The task closes the window by dropping it: at the maximum it may
