@@ -1,5 +1,6 @@
 #include "app/BackupCommand.h"
 
+#include "app/Console.h"
 #include "data/ConfigLogic.h"
 #include "data/Session.h"
 #include "maintenance/DatabaseBackup.h"
@@ -23,18 +24,6 @@ const char* const Usage =
     "                  KX_BACKUP_PASSWORD 给出, 以免密码出现在命令行中\n"
     "\n"
     "退出码: 0 完成, 1 失败(数据库未改变), 2 参数错误\n";
-
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 struct Request {
     bool restore = false;

@@ -2,6 +2,7 @@
 
 #include "app/BackupCommand.h"
 
+#include "app/Console.h"
 #include "data/ConfigLogic.h"
 #include "data/ConnectionHolder.h"
 #include "data/ProgramVersion.h"
@@ -33,18 +34,6 @@ const char* const Usage =
     "  --help          显示本说明\n"
     "\n"
     "退出码: 0 完成, 1 数据库错误, 2 参数错误, 3 层级过少或级别循环, 4 另一个数据刷新正在进行\n";
-
-QTextStream& out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 QString partName(orders::RefreshPart part)
 {

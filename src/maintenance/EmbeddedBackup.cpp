@@ -88,14 +88,7 @@ void backupEmbedded(const QString& databaseFile, const QString& key, const QStri
     }
     db.run("COMMIT");
     writer.finish();
-    if (!out.flush())
-        throw Failure{QStringLiteral("无法写入 %1: %2").arg(partial.path(), out.errorString())};
-    out.close();
-    if (target.exists())
-        QFile::setPermissions(partial.path(), target.permissions());
-    const QString note = detail::putInPlace(partial, target);
-    if (!note.isEmpty())
-        WriteErrorLog(QStringLiteral("BackupEmbeddedDatabase"), note);
+    detail::finishBackupFile(out, partial, target, QStringLiteral("BackupEmbeddedDatabase"));
     report(progress, QStringLiteral("备份完成: %1 字节").arg(size));
 }
 

@@ -3,6 +3,8 @@
 
 #include "maintenance/EmbeddedFile.h"
 
+#include "data/CommonRoutines.h"
+
 #include <QFile>
 #include <QTemporaryFile>
 
@@ -126,6 +128,19 @@ QString putInPlace(FileBeside& file, const QFileInfo& target)
         return f.text;
     }
     return {};
+}
+
+void finishBackupFile(QFile& out, FileBeside& partial, const QFileInfo& target, const QString& routine)
+{
+    if (!out.flush())
+        throw Failure{QStringLiteral("无法写入 %1: %2").arg(partial.path(), out.errorString())};
+    out.close();
+    // A replaced backup keeps its permissions; a new one stays private.
+    if (target.exists())
+        QFile::setPermissions(partial.path(), target.permissions());
+    const QString note = putInPlace(partial, target);
+    if (!note.isEmpty())
+        WriteErrorLog(routine, note);
 }
 
 } // namespace kx::maintenance::detail

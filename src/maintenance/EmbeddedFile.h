@@ -5,6 +5,7 @@
 // replace, and putting that file in place durably.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -65,6 +66,12 @@ void syncPath(const QString& path, int flags);
 // writes the folder. Returns a note for the error log when only the last
 // step failed (the replacement stands); raises Failure otherwise.
 QString putInPlace(FileBeside& file, const QFileInfo& target);
+
+// Finishes a backup written to `partial`: flushes and closes `out`, gives
+// it the permissions of the file it replaces (a new one stays private) and
+// puts it in place; a note of a failed last step goes to the error log
+// under `routine`. Raises Failure.
+void finishBackupFile(QFile& out, FileBeside& partial, const QFileInfo& target, const QString& routine);
 
 QString systemError();
 

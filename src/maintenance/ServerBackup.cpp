@@ -219,15 +219,7 @@ void backupServer(const db::ConnectionParams& server, const QString& file, const
     if (!succeeded(dump))
         throw Failure{toolFailure(QStringLiteral("pg_dump"), dump)};
     writer.finish();
-    if (!out.flush())
-        throw Failure{QStringLiteral("无法写入 %1: %2").arg(partial.path(), out.errorString())};
-    out.close();
-    // A replaced backup keeps its permissions; a new one stays private.
-    if (target.exists())
-        QFile::setPermissions(partial.path(), target.permissions());
-    const QString note = detail::putInPlace(partial, target);
-    if (!note.isEmpty())
-        WriteErrorLog(QStringLiteral("BackupServerDatabase"), note);
+    detail::finishBackupFile(out, partial, target, QStringLiteral("BackupServerDatabase"));
     report(progress, QStringLiteral("备份完成: %1").arg(megabytes(total)));
 }
 
