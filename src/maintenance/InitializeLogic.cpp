@@ -4,8 +4,6 @@
 #include "data/IniFile.h"
 #include "db/Transaction.h"
 
-
-
 namespace kx::maintenance {
 
 namespace {
