@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -73,6 +74,26 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& capti
 // one does not flash a window.
 constexpr int ProgressDelayMs = 500;
 
+// Keeps a progress window up while its task cannot stop: Escape and the
+// title bar's close button would otherwise hide it and give the windows
+// behind it back to the user in the middle of the task.
+class StayOpen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class WidgetProgress final : public Progress {
 public:
     WidgetProgress(const QString& caption, const QString& text, qint64 maximum)
@@ -105,7 +126,11 @@ public:
     }
 
     void setText(const QString& text) override { dialog_.setLabelText(text); }
-    void disallowCancel() override { dialog_.setCancelButton(nullptr); }
+    void disallowCancel() override
+    {
+        dialog_.setCancelButton(nullptr);
+        dialog_.installEventFilter(new StayOpen(&dialog_));
+    }
 
 private:
     qint64 maximum_;

@@ -482,6 +482,38 @@ TEST(DesktopDialogs, ProgressShowsOverTheActiveWindowAndCancels)
     Dialogs::install(std::move(previous));
 }
 
+// A task that cannot stop halfway: its window shows the current step and
+// has no way to be closed or cancelled before the task drops it.
+TEST(DesktopDialogs, ProgressOfATaskThatCannotStopStaysUp)
+{
+    std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
+    QWidget window;
+    ASSERT_TRUE(showActive(window));
+
+    std::unique_ptr<Progress> progress = dialogs().progress(QStringLiteral("数据恢复"), QStringLiteral("正在恢复"), 0);
+    progress->disallowCancel();
+    auto* dialog = window.findChild<QProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (!dialog->isVisible() && waited.elapsed() < 5000) {
+        progress->setValue(0);
+        QTest::qSleep(20);
+    }
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr);
+    progress->setText(QStringLiteral("已恢复 16.0 MB"));
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("已恢复 16.0 MB"));
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    EXPECT_TRUE(progress->setValue(0));
+    EXPECT_TRUE(dialog->isVisible());
+    progress.reset();
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+    Dialogs::install(std::move(previous));
+}
+
 TEST(DesktopDialogs, FileDialogUsesTheConvertedFilterAndCancelGivesEmpty)
 {
     std::unique_ptr<Dialogs> previous = Dialogs::install(nullptr);
