@@ -8,6 +8,8 @@
 #include "data/CommonRoutines.h"
 #include "maintenance/EmbeddedFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +21,22 @@ namespace {
 using maintenance::detail::Database;
 using maintenance::detail::Failure;
 using maintenance::detail::FileBeside;
+
+// A rebuild that was killed leaves its new file beside the database. Once
+// this rebuild holds the exclusive lock no other one can be writing its
+// file; one that has only just made its file (before taking the lock) is
+// spared by the age limit.
+void removeLeftovers(const QFileInfo& target, const QString& ownFile)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-600);
+    const QDir folder = target.absoluteDir();
+    const QFileInfoList found = folder.entryInfoList({target.fileName() + QStringLiteral(".rebuild-*")},
+                                                      QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& leftover : found) {
+        if (leftover.absoluteFilePath() != ownFile && leftover.lastModified() < before)
+            QFile::remove(leftover.absoluteFilePath());
+    }
+}
 
 // Returns a note for the error log when the file was replaced but the folder
 // could not be written to disk at once (the replacement stands).
@@ -43,6 +61,7 @@ QString rebuild(const QString& path, const QByteArray& oldKey, const QByteArray&
 
     source.run("ATTACH DATABASE ? AS rebuilt KEY ?", {rebuilt.path().toUtf8(), newKey});
     source.run("BEGIN EXCLUSIVE");
+    removeLeftovers(target, rebuilt.path());
     source.run("SELECT sqlcipher_export('rebuilt')");
     // A pragma takes no bound values; the number is the file's own integer.
     source.run(QByteArray("PRAGMA rebuilt.user_version = ") + QByteArray::number(userVersion));

@@ -6,6 +6,7 @@
 #include "support/Files.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -280,6 +281,33 @@ TEST_F(DatabaseFileMaintenanceTest, KillDuringCompactionLeavesTheFileIntact)
     // What the killed run left beside the file does not stand in the way.
     EXPECT_TRUE(CompactDatabaseFile(path(), QStringLiteral("k0"))) << errorLog().toStdString();
     EXPECT_TRUE(opensSound(QStringLiteral("k0")));
+}
+
+// A killed rebuild's file goes with the next rebuild; a file that another
+// rebuild may have only just made, and files of other names, stay.
+TEST_F(DatabaseFileMaintenanceTest, NextRebuildRemovesWhatAKilledOneLeft)
+{
+    createFile(QString(), 100, 10);
+    const struct {
+        const char* name;
+        qint64 ageSeconds;
+        bool kept;
+    } cases[] = {
+        {"kaixun.db.rebuild-a1b2c3", 3600, false},
+        {"kaixun.db.rebuild-d4e5f6", 5, true},
+        {"other.db.rebuild-a1b2c3", 3600, true},
+        {"kaixun.db.restore-a1b2c3", 3600, true},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir_.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(file, "left over"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(CompactDatabaseFile(path(), QString())) << errorLog().toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir_.file(QString::fromLatin1(c.name))), c.kept) << c.name;
 }
 
 } // namespace
