@@ -1,8 +1,11 @@
 #include "app/EntryPoints.h"
 
 #include "data/AttachmentStore.h"
+#include "data/CommonRoutines.h"
+#include "data/ConnectionHolder.h"
 #include "data/ProgramVersion.h"
 #include "data/Session.h"
+#include "maintenance/BackupActions.h"
 #include "maintenance/MusicForm1.h"
 #include "maintenance/VersionCheck.h"
 #include "security/LandForm1.h"
@@ -44,6 +47,30 @@ QWidget* MusicWindow()
 
 void LoadTaobaoSettings() {}
 
+namespace {
+
+// Zipping and storing the program takes a while (tens of megabytes): it runs
+// on a worker with a connection of its own while a progress window shows.
+// The running file is only read. A failed upload is logged and the program
+// goes on.
+void uploadRunningProgram()
+{
+    const db::ConnectionParams server = db::mainConnection().params();
+    const QString program = QCoreApplication::applicationFilePath();
+    try {
+        maintenance::RunWithProgress(QStringLiteral("升级服务"), QStringLiteral("正在把本程序上传到服务器,请稍候..."),
+                                     [&](const maintenance::BackupProgress&) {
+                                         const std::unique_ptr<db::Connection> connection = db::openConnection(server);
+                                         LoadFileToBlob(*connection, maintenance::VersionLinkName, programVersion(),
+                                                        maintenance::VersionPhotoFlag, program, false);
+                                     });
+    } catch (const std::exception& e) {
+        LogException(QStringLiteral("LoadFileToBlob"), e);
+    }
+}
+
+} // namespace
+
 VersionCheckOutcome RunVersionCheck()
 {
     switch (maintenance::checkNewVersion()) {
@@ -51,8 +78,7 @@ VersionCheckOutcome RunVersionCheck()
         // The running file is only read: the copy goes into the database
         // and the program goes on from it. A failed upload is logged there.
         if (AskYesNo(QStringLiteral("本程序比服务器上程序新,是否上传到服务器?")))
-            LoadFileToBlob(maintenance::VersionLinkName, programVersion(), maintenance::VersionPhotoFlag,
-                           QCoreApplication::applicationFilePath(), false);
+            uploadRunningProgram();
         return VersionCheckOutcome::ShowMainWindow;
     case 0:
         return VersionCheckOutcome::ShowMainWindow;
