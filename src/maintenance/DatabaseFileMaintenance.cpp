@@ -38,9 +38,7 @@ void removeLeftovers(const QFileInfo& target, const QString& ownFile)
     }
 }
 
-// Returns a note for the error log when the file was replaced but the folder
-// could not be written to disk at once (the replacement stands).
-QString rebuild(const QString& path, const QByteArray& oldKey, const QByteArray& newKey)
+void rebuild(const QString& routine, const QString& path, const QByteArray& oldKey, const QByteArray& newKey)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -74,19 +72,15 @@ QString rebuild(const QString& path, const QByteArray& oldKey, const QByteArray&
         if (result != QLatin1String("ok"))
             throw Failure{QStringLiteral("重建的数据库文件未通过检查: %1").arg(result)};
     }
-    // The temporary file is private to its owner; the database keeps the
-    // permissions it had.
-    QFile::setPermissions(rebuilt.path(), info.permissions());
-    return maintenance::detail::putInPlace(rebuilt, target);
+    // The database keeps the permissions it had.
+    maintenance::detail::replaceFile(rebuilt, target, routine);
 }
 
 bool rebuildLogged(const QString& routine, const QString& path, const QString& oldPassword,
                    const QString& newPassword)
 {
     try {
-        const QString note = rebuild(path, oldPassword.toUtf8(), newPassword.toUtf8());
-        if (!note.isEmpty())
-            WriteErrorLog(routine, note);
+        rebuild(routine, path, oldPassword.toUtf8(), newPassword.toUtf8());
         return true;
     } catch (const Failure& f) {
         WriteErrorLog(routine, f.text);

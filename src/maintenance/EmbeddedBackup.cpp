@@ -22,14 +22,9 @@ namespace {
 using detail::Database;
 using detail::Failure;
 using detail::FileBeside;
+using detail::report;
 
 constexpr qint64 kPiece = 1 << 20;
-
-void report(const BackupProgress& progress, const QString& step)
-{
-    if (progress)
-        progress(step);
-}
 
 QString keyText()
 {
@@ -148,29 +143,8 @@ void restoreEmbedded(const QString& databaseFile, const QString& key, const QStr
     } catch (const Failure& f) {
         throw Failure{QStringLiteral("数据库文件正被其他程序使用,无法恢复: %1").arg(f.text)};
     }
-    QFile::setPermissions(restored.path(), target.permissions());
-    const QString note = detail::putInPlace(restored, target);
-    if (!note.isEmpty())
-        WriteErrorLog(QStringLiteral("RestoreEmbeddedDatabase"), note);
+    detail::replaceFile(restored, target, QStringLiteral("RestoreEmbeddedDatabase"));
     report(progress, QStringLiteral("恢复完成"));
-}
-
-template <typename Work>
-void logged(const QString& routine, Work&& work)
-{
-    const auto fail = [&](const QString& text) {
-        WriteErrorLog(routine, text);
-        throw BackupError(text.toStdString());
-    };
-    try {
-        work();
-    } catch (const WrongBackupPassword&) {
-        throw;
-    } catch (const BackupError& e) {
-        fail(e.text());
-    } catch (const Failure& f) {
-        fail(f.text);
-    }
 }
 
 } // namespace
@@ -178,13 +152,13 @@ void logged(const QString& routine, Work&& work)
 void BackupEmbeddedDatabase(const QString& databaseFile, const QString& key, const QString& file,
                             const QString& password, const BackupProgress& progress)
 {
-    logged(QStringLiteral("BackupEmbeddedDatabase"), [&] { backupEmbedded(databaseFile, key, file, password, progress); });
+    detail::runLogged(QStringLiteral("BackupEmbeddedDatabase"), [&] { backupEmbedded(databaseFile, key, file, password, progress); });
 }
 
 void RestoreEmbeddedDatabase(const QString& databaseFile, const QString& key, const QString& file,
                              const QString& password, const BackupProgress& progress)
 {
-    logged(QStringLiteral("RestoreEmbeddedDatabase"),
+    detail::runLogged(QStringLiteral("RestoreEmbeddedDatabase"),
            [&] { restoreEmbedded(databaseFile, key, file, password, progress); });
 }
 

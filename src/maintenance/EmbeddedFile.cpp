@@ -130,17 +130,21 @@ QString putInPlace(FileBeside& file, const QFileInfo& target)
     return {};
 }
 
+void replaceFile(FileBeside& file, const QFileInfo& target, const QString& routine)
+{
+    if (target.exists())
+        QFile::setPermissions(file.path(), target.permissions());
+    const QString note = putInPlace(file, target);
+    if (!note.isEmpty())
+        WriteErrorLog(routine, note);
+}
+
 void finishBackupFile(QFile& out, FileBeside& partial, const QFileInfo& target, const QString& routine)
 {
     if (!out.flush())
         throw Failure{QStringLiteral("无法写入 %1: %2").arg(partial.path(), out.errorString())};
     out.close();
-    // A replaced backup keeps its permissions; a new one stays private.
-    if (target.exists())
-        QFile::setPermissions(partial.path(), target.permissions());
-    const QString note = putInPlace(partial, target);
-    if (!note.isEmpty())
-        WriteErrorLog(routine, note);
+    replaceFile(partial, target, routine);
 }
 
 } // namespace kx::maintenance::detail

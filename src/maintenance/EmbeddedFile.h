@@ -4,6 +4,10 @@
 // a SQLCipher connection of their own, a new file beside the one it will
 // replace, and putting that file in place durably.
 
+#include "data/CommonRoutines.h"
+#include "db/DbError.h"
+#include "maintenance/DatabaseBackup.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -67,11 +71,44 @@ void syncPath(const QString& path, int flags);
 // step failed (the replacement stands); raises Failure otherwise.
 QString putInPlace(FileBeside& file, const QFileInfo& target);
 
-// Finishes a backup written to `partial`: flushes and closes `out`, gives
-// it the permissions of the file it replaces (a new one stays private) and
-// puts it in place; a note of a failed last step goes to the error log
-// under `routine`. Raises Failure.
+// Gives `file` the permissions of `target` when that exists (a new file
+// stays private to its owner) and puts it in place; a note of a failed last
+// step goes to the error log under `routine`. Raises Failure.
+void replaceFile(FileBeside& file, const QFileInfo& target, const QString& routine);
+
+// Finishes a backup written to `partial`: flushes and closes `out`, then
+// replaceFile. Raises Failure.
 void finishBackupFile(QFile& out, FileBeside& partial, const QFileInfo& target, const QString& routine);
+
+// Tells a backup or restore's listener, if any, the step it is at.
+inline void report(const BackupProgress& progress, const QString& step)
+{
+    if (progress)
+        progress(step);
+}
+
+// Runs a backup or restore routine: any failure leaves as BackupError, its
+// text written to the error log under `routine`. A wrong password is passed
+// on as it is: nothing went wrong that a log should keep.
+template <typename Work>
+void runLogged(const QString& routine, Work&& work)
+{
+    QString text;
+    try {
+        work();
+        return;
+    } catch (const WrongBackupPassword&) {
+        throw;
+    } catch (const BackupError& e) {
+        text = e.text();
+    } catch (const Failure& f) {
+        text = f.text;
+    } catch (const db::DbError& e) {
+        text = e.message();
+    }
+    WriteErrorLog(routine, text);
+    throw BackupError(text.toStdString());
+}
 
 QString systemError();
 

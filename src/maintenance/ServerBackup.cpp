@@ -24,6 +24,7 @@ namespace {
 
 using detail::Failure;
 using detail::FileBeside;
+using detail::report;
 
 // How much of the tools' output is buffered before it is written on.
 constexpr qint64 kPiece = 1 << 20;
@@ -34,18 +35,6 @@ QString& toolFolder()
 {
     static QString folder = qEnvironmentVariable("KX_PG_BIN_DIR");
     return folder;
-}
-
-[[noreturn]] void fail(const QString& routine, const QString& text)
-{
-    WriteErrorLog(routine, text);
-    throw BackupError(text.toStdString());
-}
-
-void report(const BackupProgress& progress, const QString& step)
-{
-    if (progress)
-        progress(step);
 }
 
 QString megabytes(qint64 bytes)
@@ -373,23 +362,6 @@ void restoreServer(const db::ConnectionParams& server, const QString& file, cons
     report(progress, QStringLiteral("恢复完成"));
 }
 
-// Runs one routine with every failure as BackupError, written to the error log.
-template <typename Work>
-void logged(const QString& routine, Work&& work)
-{
-    try {
-        work();
-    } catch (const WrongBackupPassword&) {
-        throw;
-    } catch (const BackupError& e) {
-        fail(routine, e.text());
-    } catch (const Failure& f) {
-        fail(routine, f.text);
-    } catch (const db::DbError& e) {
-        fail(routine, e.message());
-    }
-}
-
 } // namespace
 
 QString ToolVersionMismatchText(const QString& tool, int toolMajor, int serverMajor)
@@ -408,13 +380,13 @@ void SetServerToolFolder(const QString& folder)
 void BackupServerDatabase(const db::ConnectionParams& server, const QString& file, const QString& password,
                           const BackupProgress& progress)
 {
-    logged(QStringLiteral("BackupServerDatabase"), [&] { backupServer(server, file, password, progress); });
+    detail::runLogged(QStringLiteral("BackupServerDatabase"), [&] { backupServer(server, file, password, progress); });
 }
 
 void RestoreServerDatabase(const db::ConnectionParams& server, const QString& file, const QString& password,
                            const BackupProgress& progress)
 {
-    logged(QStringLiteral("RestoreServerDatabase"), [&] { restoreServer(server, file, password, progress); });
+    detail::runLogged(QStringLiteral("RestoreServerDatabase"), [&] { restoreServer(server, file, password, progress); });
 }
 
 bool IsServerAdministrator(db::Connection& connection)
