@@ -52,6 +52,14 @@ QString withReason(const QString& message, const std::exception& e)
     return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
 }
 
+// The backup routines write their own failures to the error log; what
+// else went wrong is logged here.
+void logUnexpected(const QString& routine, const std::exception& e)
+{
+    if (!dynamic_cast<const BackupError*>(&e))
+        LogException(routine, e);
+}
+
 void restoreDatabaseFrom(const QString& path)
 {
     const db::ConnectionParams server = db::mainConnection().params();
@@ -66,7 +74,7 @@ void restoreDatabaseFrom(const QString& path)
                         });
         ui::dialogs().information(QStringLiteral("提示"), QStringLiteral("数据库恢复成功,本应用程序将自动重启!"));
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("数据恢复"), e);
+        logUnexpected(QStringLiteral("数据恢复"), e);
         ui::dialogs().error(QStringLiteral("错误"),
                             withReason(QStringLiteral("数据库恢复出错,数据库没有得到更新,本应用程序将自动重启!"), e));
     }
@@ -145,7 +153,7 @@ bool BackupDatabaseTo(const QString& path)
                             backupServices().backup(server, path, password, progress);
                         });
     } catch (const std::exception& e) {
-        LogException(QStringLiteral("数据备份"), e);
+        logUnexpected(QStringLiteral("数据备份"), e);
         ui::dialogs().error(QStringLiteral("错误!"), withReason(QStringLiteral("数据库备份出错!"), e));
         return false;
     }
