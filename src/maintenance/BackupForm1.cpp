@@ -4,25 +4,11 @@
 #include "ui_RestoreForm1.h"
 
 #include "data/ConnectionHolder.h"
-#include "data/Crypt.h"
 #include "data/Session.h"
+#include "security/PasswordChange.h"
 #include "ui/Dialogs.h"
 
 namespace kx::maintenance {
-
-namespace {
-
-// The admin account's stored login password, deciphered.
-QString adminLoginPassword()
-{
-    db::ResultSet row = db::mainConnection().get().query(
-        QStringLiteral("SELECT lanPassword FROM Land WHERE lanBarbarismCode = ?"), {QStringLiteral("admin")});
-    if (row.isEmpty())
-        return {};
-    return CryptText(row.valueAt(0, 0).toString(), Decipher);
-}
-
-} // namespace
 
 BackupOptionsDialog::BackupOptionsDialog(QWidget* parent) : QDialog(parent)
 {
@@ -96,7 +82,7 @@ TRestoreForm1::~TRestoreForm1() = default;
 
 bool TRestoreForm1::confirmable()
 {
-    if (ui->Edit1->text() == adminLoginPassword())
+    if (ui->Edit1->text() == security::StoredLoginPassword(db::mainConnection().get(), QStringLiteral("admin")))
         return true;
     ui::dialogs().information(QStringLiteral("提示框"), QStringLiteral("登陆密码不正确,请重新输入!"));
     ui->Edit1->setFocus();

@@ -10,6 +10,7 @@
 #include "data/Session.h"
 #include "maintenance/DatabaseFileMaintenance.h"
 #include "security/AdminReset.h"
+#include "security/PasswordChange.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
@@ -135,9 +136,7 @@ void TInitializeform1::RzButton1Click()
         info(QStringLiteral("此功能仅对admin用户开放!"));
         return;
     }
-    const QVariant stored = connection().scalar(
-        QStringLiteral("SELECT lanPassword FROM Land WHERE lanBarbarismCode = ?"), {QStringLiteral("admin")});
-    if (ui->Edit4->text() != CryptText(db::value::toText(stored), Decipher)) {
+    if (ui->Edit4->text() != security::StoredLoginPassword(connection(), QStringLiteral("admin"))) {
         info(QStringLiteral("登陆密码不正确,请重新输入!"));
         ui->Edit4->setFocus();
         return;

@@ -24,4 +24,11 @@ PasswordChange ChangeLoginPassword(db::Connection& connection, const QString& us
     return PasswordChange::Changed;
 }
 
+QString StoredLoginPassword(db::Connection& connection, const QString& userCode)
+{
+    const QVariant stored = connection.scalar(
+        QStringLiteral("SELECT lanPassword FROM Land WHERE lanBarbarismCode = ? ORDER BY LandID"), {userCode});
+    return CryptText(db::value::toText(stored), Decipher);
+}
+
 } // namespace kx::security

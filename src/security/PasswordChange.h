@@ -24,4 +24,9 @@ enum class PasswordChange {
 PasswordChange ChangeLoginPassword(db::Connection& connection, const QString& userCode, const QString& oldPassword,
                                    const QString& newPassword, const QString& repeatedPassword);
 
+// The stored login password of account `userCode`, deciphered; empty when
+// there is no such account. What the maintenance windows ask the admin for
+// before they change the whole database.
+QString StoredLoginPassword(db::Connection& connection, const QString& userCode);
+
 } // namespace kx::security
