@@ -55,12 +55,14 @@ std::chrono::milliseconds testPause()
 
 bool isHeadlessCommand(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--refresh")) || arguments.contains(QStringLiteral("--help"))
-        || arguments.contains(QStringLiteral("--version"));
+    return isBackupCommand(arguments) || arguments.contains(QStringLiteral("--refresh"))
+        || arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("--version"));
 }
 
 int runHeadlessCommand(const QString& executablePath, const QStringList& arguments)
 {
+    if (isBackupCommand(arguments))
+        return runBackupCommand(executablePath, arguments);
     if (arguments.contains(QStringLiteral("--help"))) {
         out() << QString::fromUtf8(Usage) << backupCommandUsage();
         return Done;

@@ -8,6 +8,7 @@ namespace kx::app {
 
 // The command line's headless commands, run without a display:
 //   Kaixun --refresh [--staff] [--orders] [--purchases] [--levels N]
+//   Kaixun --backup|--restore FILE [--password P]   (BackupCommand.h)
 //   Kaixun --version
 //   Kaixun --help
 // Whether `arguments` (the program name first) asks for one.

@@ -1,4 +1,3 @@
-#include "app/BackupCommand.h"
 #include "app/KaixunApplication.h"
 #include "app/RefreshCommand.h"
 #include "app/Startup.h"
@@ -11,10 +10,6 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (kx::app::isBackupCommand(arguments)) {
-        QCoreApplication app(argc, argv);
-        return kx::app::runBackupCommand(QCoreApplication::applicationFilePath(), app.arguments());
-    }
     if (kx::app::isHeadlessCommand(arguments)) {
         QCoreApplication app(argc, argv);
         return kx::app::runHeadlessCommand(QCoreApplication::applicationFilePath(), app.arguments());
