@@ -4,6 +4,7 @@
 #include "data/CommonRoutines.h"
 #include "data/ConfigLogic.h"
 #include "data/Session.h"
+#include "maintenance/EmbeddedFile.h"
 #include "maintenance/VersionCheck.h"
 
 #include <QDeadlineTimer>
@@ -15,11 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx::tools {
@@ -117,69 +114,47 @@ void waitForProgramEnd(const QString& installed, int seconds)
     }
 }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // Keeps the installed program as Kaixun.old, then puts the new one in its
 // place with one rename: at every moment the folder holds a whole program.
 void install(const QString& source, const QString& folder)
 {
     const QString installed = folder + ProgramName;
     const QString kept = installed + QStringLiteral(".old");
-    QFile newFile(source);
-    if (!newFile.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("无法读取新版本程序 %1").arg(source));
-    const QByteArray content = newFile.readAll();
-    newFile.close();
-
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral(".Kaixun.new-XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw Failure(QStringLiteral("无法在程序目录 %1 中写入: %2").arg(folder, systemError()));
-    const auto removeTemporary = [&] { ::unlink(temporary.constData()); };
-    qint64 written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool complete = written == content.size() && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-    const QString error = systemError();
-    ::close(fd);
-    if (!complete) {
-        removeTemporary();
-        throw Failure(QStringLiteral("无法写入新版本程序: %1").arg(error));
-    }
-
-    if (QFileInfo::exists(installed)) {
-        QFile::remove(kept);
-        // A second name for the old file: it stays whole after the rename.
-        if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(kept).constData()) != 0
-            && !QFile::copy(installed, kept)) {
-            removeTemporary();
-            throw Failure(QStringLiteral("无法保留旧版本程序为 %1").arg(kept));
+    try {
+        maintenance::detail::FileBeside fresh(QFileInfo(installed), QStringLiteral("new"));
+        {
+            QFile in(source);
+            QFile out(fresh.path());
+            if (!in.open(QIODevice::ReadOnly))
+                throw Failure(QStringLiteral("无法读取新版本程序 %1").arg(source));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw Failure(QStringLiteral("无法在程序目录 %1 中写入: %2").arg(folder, out.errorString()));
+            while (!in.atEnd()) {
+                const QByteArray piece = in.read(1 << 20);
+                if (piece.isEmpty() || out.write(piece) != piece.size())
+                    throw Failure(QStringLiteral("无法写入新版本程序: %1").arg(out.errorString()));
+            }
+            if (!out.flush())
+                throw Failure(QStringLiteral("无法写入新版本程序: %1").arg(out.errorString()));
         }
+        const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        if (!QFile::setPermissions(fresh.path(), executable))
+            throw Failure(QStringLiteral("无法设置 %1 为可执行").arg(fresh.path()));
+
+        if (QFileInfo::exists(installed)) {
+            QFile::remove(kept);
+            // A second name for the old file: it stays whole after the rename.
+            if (::link(QFile::encodeName(installed).constData(), QFile::encodeName(kept).constData()) != 0
+                && !QFile::copy(installed, kept))
+                throw Failure(QStringLiteral("无法保留旧版本程序为 %1").arg(kept));
+        }
+        const QString note = maintenance::detail::putInPlace(fresh, QFileInfo(installed));
+        if (!note.isEmpty())
+            WriteErrorLog(QStringLiteral("update"), note);
+    } catch (const maintenance::detail::Failure& f) {
+        throw Failure(f.text);
     }
-    if (::rename(temporary.constData(), QFile::encodeName(installed).constData()) != 0) {
-        const QString renameError = systemError();
-        removeTemporary();
-        throw Failure(QStringLiteral("无法替换程序 %1: %2").arg(installed, renameError));
-    }
-    syncFolder(folder);
 }
 
 void upgrade(const UpdateOptions& options)
