@@ -91,7 +91,7 @@ VersionCheckOutcome RunVersionCheck()
     // not the upgrade program could be started; the upgrade program waits
     // for it to end before it replaces the file.
     const QString upgrade = maintenance::upgradeProgramPath();
-    if (!QFileInfo(upgrade).isFile() || !maintenance::startProgram(upgrade))
+    if (!QFileInfo(upgrade).isFile() || !StartProgram(upgrade))
         ui::dialogs().titled(
             QStringLiteral("没有找到升级程序%1update,请检查升级程序是否存在!").arg(session().AppDir));
     return VersionCheckOutcome::EndProgram;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -109,6 +110,28 @@ void ApplyDateFormats(DateFormatVariant variant)
     Session& s = session();
     s.shortDateFormat = QStringLiteral("yyyy-MM-dd");
     s.shortTimeFormat = variant == DateFormatVariant::A ? QStringLiteral("HH:mm:ss") : QStringLiteral("h:mm:ss");
+}
+
+namespace {
+
+ProgramStarter& programStarter()
+{
+    static ProgramStarter starter;
+    return starter;
+}
+
+} // namespace
+
+ProgramStarter SetProgramStarter(ProgramStarter starter)
+{
+    return std::exchange(programStarter(), std::move(starter));
+}
+
+bool StartProgram(const QString& program)
+{
+    if (programStarter())
+        return programStarter()(program);
+    return QProcess::startDetached(program, {});
 }
 
 } // namespace kx

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace kx {
 
@@ -33,6 +34,14 @@ QString GetSingleValue(const QString& routine, const QString& sql, const db::Par
 // The database server's local date and time as "yyyy-MM-dd HH:mm:ss";
 // empty when it cannot be read (logged under "getDBDate").
 QString GetServerDateTime();
+
+// Starts a program detached, without arguments: the upgrade program, or the
+// program itself after a restore or a database key change. False when it
+// could not be started. Tests replace the starter; an empty one restores
+// the real start.
+using ProgramStarter = std::function<bool(const QString& program)>;
+ProgramStarter SetProgramStarter(ProgramStarter starter);
+bool StartProgram(const QString& program);
 
 // Deletes a file whatever its permissions; errors are ignored.
 void ForceDeleteFile(const QString& path);

@@ -9,7 +9,6 @@
 #include "ui/Modal.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QWidget>
 
 #include <atomic>
@@ -83,7 +82,7 @@ void restoreDatabaseFrom(const QString& path)
 void restartProgram()
 {
     const QString program = session().AppDir + QStringLiteral("Kaixun");
-    if (!backupServices().startProgram(program))
+    if (!StartProgram(program))
         ui::dialogs().information(NoticeCaption, program);
     if (QWidget* main = ui::mainWindow())
         main->close();
@@ -93,9 +92,7 @@ void restartProgram()
 
 BackupServices& backupServices()
 {
-    static BackupServices services{.startProgram = [](const QString& program) {
-        return QProcess::startDetached(program, {});
-    }};
+    static BackupServices services;
     return services;
 }
 

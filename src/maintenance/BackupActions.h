@@ -33,8 +33,6 @@ struct BackupServices {
     Routine backup = BackupServerDatabase;
     Routine restore = RestoreServerDatabase;
     std::function<bool(db::Connection&)> isAdministrator = IsServerAdministrator;
-    // Starts the program again after a restore; false when it could not.
-    std::function<bool(const QString& program)> startProgram;
 };
 BackupServices& backupServices();
 

@@ -2,6 +2,7 @@
 
 #include "ui_Initializeform1.h"
 
+#include "data/CommonRoutines.h"
 #include "data/ConfigLogic.h"
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
@@ -15,7 +16,6 @@
 #include "ui/MainWindow.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 
 namespace kx::maintenance {
@@ -32,8 +32,7 @@ db::Connection& connection() { return db::mainConnection().get(); }
 } // namespace
 
 TInitializeform1::TInitializeform1(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TInitializeform1>()),
-      startProgram_([](const QString& program) { return QProcess::startDetached(program, {}); })
+    : QDialog(parent), ui(std::make_unique<Ui::TInitializeform1>())
 {
     ui->setupUi(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -231,7 +230,7 @@ void TInitializeform1::RzButton4Click()
     info(QStringLiteral("数据库密码修改成功,订单管理系统将关闭并自动重启!"));
     // The new instance opens the file with the new key; this one ends.
     const QString program = s.AppDir + QStringLiteral("Kaixun");
-    if (!startProgram_(program))
+    if (!StartProgram(program))
         info(program);
     accept();
     if (QWidget* main = kx::ui::mainWindow())

@@ -25,14 +25,8 @@ class TInitializeform1 : public QDialog {
     Q_OBJECT
 
 public:
-    // Starts a program detached; false when it could not be started.
-    using ProgramStarter = std::function<bool(const QString& program)>;
-
     explicit TInitializeform1(QWidget* parent = nullptr);
     ~TInitializeform1() override;
-
-    // Tests replace how the program is restarted after a key change.
-    void setProgramStarter(ProgramStarter starter) { startProgram_ = std::move(starter); }
 
     // The check box of a part.
     QCheckBox* partBox(InitPart part) const;
@@ -58,7 +52,6 @@ private:
 
     std::unique_ptr<Ui::TInitializeform1> ui;
     QList<std::pair<InitPart, QCheckBox*>> partBoxes_;
-    ProgramStarter startProgram_;
 };
 
 } // namespace kx::maintenance

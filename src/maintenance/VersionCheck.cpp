@@ -5,7 +5,6 @@
 #include "data/Session.h"
 #include "db/Dialect.h"
 
-#include <QProcess>
 
 namespace kx::maintenance {
 namespace {
@@ -16,12 +15,6 @@ const db::Dialect& programDialect()
 {
     db::ConnectionHolder& holder = db::mainConnection();
     return holder.isOpen() ? holder.get().dialect() : db::Dialect::forKind(db::kindFromDataType(session().DbKind));
-}
-
-ProgramStarter& starter()
-{
-    static ProgramStarter start;
-    return start;
 }
 
 } // namespace
@@ -72,20 +65,6 @@ bool deleteOldVersions()
 QString upgradeProgramPath()
 {
     return session().AppDir + QStringLiteral("update");
-}
-
-ProgramStarter setProgramStarter(ProgramStarter start)
-{
-    ProgramStarter previous = std::move(starter());
-    starter() = std::move(start);
-    return previous;
-}
-
-bool startProgram(const QString& program)
-{
-    if (starter())
-        return starter()(program);
-    return QProcess::startDetached(program, {}, session().AppDir);
 }
 
 } // namespace kx::maintenance

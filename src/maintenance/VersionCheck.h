@@ -46,10 +46,4 @@ bool deleteOldVersions();
 // The upgrade program in the program folder.
 QString upgradeProgramPath();
 
-// Starts a program detached, without arguments, in the program folder.
-// Tests replace the starter; an empty one restores QProcess.
-using ProgramStarter = std::function<bool(const QString& program)>;
-ProgramStarter setProgramStarter(ProgramStarter starter);
-bool startProgram(const QString& program);
-
 } // namespace kx::maintenance

@@ -1,5 +1,6 @@
 #include "maintenance/VersionForm1.h"
 
+#include "data/CommonRoutines.h"
 #include "data/ProgramVersion.h"
 #include "data/Session.h"
 #include "maintenance/VersionCheck.h"
@@ -42,7 +43,7 @@ void TVersionForm1::RzButton1Click()
 void TVersionForm1::RzButton2Click()
 {
     const QString upgrade = upgradeProgramPath();
-    if (!QFileInfo(upgrade).isFile() || !startProgram(upgrade))
+    if (!QFileInfo(upgrade).isFile() || !StartProgram(upgrade))
         ShowInfo(QStringLiteral("没有找到恢复程序%1update,请检查恢复程序是否存在!").arg(session().AppDir));
     // The upgrade replaces the program's file only once this program has
     // ended; without it the user starts again from an intact program.

@@ -6,6 +6,7 @@
 
 #include "app/EntryPoints.h"
 
+#include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/DataModule1.h"
 #include "data/Session.h"
@@ -674,7 +675,7 @@ TEST_P(MainWindowDbTest, UpgradeItemOpensTheVersionWindowAndMayEndTheProgram)
     QFile upgrade(session().AppDir + QStringLiteral("update"));
     ASSERT_TRUE(upgrade.open(QIODevice::WriteOnly));
     QStringList started;
-    const auto previous = maintenance::setProgramStarter([&](const QString& program) {
+    const auto previous = SetProgramStarter([&](const QString& program) {
         started << program;
         return true;
     });
@@ -695,7 +696,7 @@ TEST_P(MainWindowDbTest, UpgradeItemOpensTheVersionWindowAndMayEndTheProgram)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(opened, (QStringList{"kx::maintenance::TVersionForm1", "kx::maintenance::TVersionForm1"}));
     EXPECT_EQ(started, QStringList{upgrade.fileName()});
-    maintenance::setProgramStarter(previous);
+    SetProgramStarter(previous);
 }
 
 KX_INSTANTIATE_BOTH_KINDS(MainWindowDbTest);

@@ -2,6 +2,7 @@
 #include "maintenance/BackupForm1.h"
 #include "maintenance/TimedBackup.h"
 
+#include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
 #include "data/Session.h"
@@ -99,14 +100,15 @@ protected:
                 throw WrongBackupPassword(failWith_);
         };
         backupServices().isAdministrator = [this](db::Connection&) { return administrator_; };
-        backupServices().startProgram = [this](const QString& program) {
+        previousStarter_ = SetProgramStarter([this](const QString& program) {
             started_ << program;
             return true;
-        };
+        });
     }
     void TearDown() override
     {
         backupServices() = saved_;
+        SetProgramStarter(std::move(previousStarter_));
         ProgramDbTest::TearDown();
     }
 
@@ -126,6 +128,7 @@ protected:
 
     ui::ScopedScriptedDialogs dialogs_;
     BackupServices saved_;
+    ProgramStarter previousStarter_;
     std::vector<RoutineCall> backups_, restores_;
     QStringList started_;
     const char* failWith_ = nullptr;
@@ -360,10 +363,6 @@ TEST_P(BackupCommandTest, ServerRoundTripThroughBothCommands)
     if (kind() != db::Kind::Server)
         GTEST_SKIP() << "the two menu items exist on the server kind only";
     backupServices() = saved_; // the real routines
-    backupServices().startProgram = [this](const QString& program) {
-        started_ << program;
-        return true;
-    };
     test::fillBackupRows(conn());
     const QStringList before = test::dumpTables(conn());
     const QString file = programDir_.file(QStringLiteral("shop.bak"));

@@ -6,6 +6,7 @@
 #include "maintenance/Initializeform1.h"
 
 #include "data/ConfigLogic.h"
+#include "data/CommonRoutines.h"
 #include "data/ConnectionHolder.h"
 #include "data/Crypt.h"
 #include "data/DataModule1.h"
@@ -43,12 +44,17 @@ protected:
         DataModule1 = module_.get();
         loginAs(QStringLiteral("admin"), QString());
         session().backupSucceeded = true;
+        previousStarter_ = SetProgramStarter([this](const QString& program) {
+            started_ << program;
+            return startSucceeds_;
+        });
         conn().execute(QStringLiteral("INSERT INTO CustomerFile (cusID) VALUES (?)"), {QStringLiteral("C1")});
     }
 
     void TearDown() override
     {
         window_.reset();
+        SetProgramStarter(std::move(previousStarter_));
         DataModule1 = nullptr;
         module_.reset();
         ProgramDbTest::TearDown();
@@ -64,10 +70,6 @@ protected:
     {
         window_.reset();
         window_ = std::make_unique<TInitializeform1>();
-        window_->setProgramStarter([this](const QString& program) {
-            started_ << program;
-            return startSucceeds_;
-        });
         window_->show();
         return *window_;
     }
@@ -85,6 +87,7 @@ protected:
     std::unique_ptr<TInitializeform1> window_;
     QStringList started_;
     bool startSucceeds_ = true;
+    ProgramStarter previousStarter_;
 };
 
 TEST_P(InitializeFormTest, ShowsThePanelOfTheDatabaseKind)

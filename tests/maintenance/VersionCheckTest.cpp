@@ -47,14 +47,14 @@ protected:
         session().TmpDir = session().AppDir + QStringLiteral("tmp");
         session().DbKind = kind() == db::Kind::Embedded ? QStringLiteral("ACCESS") : QStringLiteral("SQL");
         db::mainConnection().open(database().params());
-        previousStarter_ = setProgramStarter([this](const QString& program) {
+        previousStarter_ = SetProgramStarter([this](const QString& program) {
             started_ << program;
             return true;
         });
     }
     void TearDown() override
     {
-        setProgramStarter(std::move(previousStarter_));
+        SetProgramStarter(std::move(previousStarter_));
         ProgramDbTest::TearDown();
     }
 
