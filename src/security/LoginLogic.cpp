@@ -39,10 +39,19 @@ QString serverNow()
 
 } // namespace
 
+QString accountViewColumns()
+{
+    return QStringLiteral("Land.*, StaffFile.LeaderCode, StaffFile.AllLeaderCode, StaffFile.AllLeaderVsSelfCode");
+}
+
+QString accountViewFrom()
+{
+    return QStringLiteral("Land LEFT JOIN StaffFile ON StaffFile.staID = Land.lanRecordVisit");
+}
+
 QString accountViewSql()
 {
-    return QStringLiteral("SELECT Land.*, StaffFile.LeaderCode, StaffFile.AllLeaderCode, StaffFile.AllLeaderVsSelfCode "
-                          "FROM Land LEFT JOIN StaffFile ON StaffFile.staID = Land.lanRecordVisit");
+    return QStringLiteral("SELECT ") + accountViewColumns() + QStringLiteral(" FROM ") + accountViewFrom();
 }
 
 QString accountCodeFromInput(const QString& typed)

@@ -10,6 +10,9 @@ namespace kx::security {
 // staff record that is the account's highest node (left join, so accounts
 // without a staff record still appear). Callers append their own WHERE.
 QString accountViewSql();
+// The same view in two parts, for a paged list statement.
+QString accountViewColumns();
+QString accountViewFrom();
 
 // The account box may hold "code,anything" (pasted from a list); only the
 // part before the first comma is the account code.

@@ -31,8 +31,8 @@ db::ListStatement accountList(const db::Dialect& dialect, const QString& userSco
 {
     const db::SqlCondition visible = db::visibilityCondition(dialect, userScope, QStringLiteral("StaffFile.AllLeaderVsSelfCode"));
     db::ListStatement s;
-    s.columns = QStringLiteral("Land.*, StaffFile.LeaderCode, StaffFile.AllLeaderCode, StaffFile.AllLeaderVsSelfCode");
-    s.from = QStringLiteral("Land LEFT JOIN StaffFile ON StaffFile.staID = Land.lanRecordVisit");
+    s.columns = accountViewColumns();
+    s.from = accountViewFrom();
     s.where = QLatin1Char('(') + visible.sql + QLatin1Char(')');
     s.params = visible.params;
     if (!filter.shortName.isEmpty()) {

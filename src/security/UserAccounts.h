@@ -20,8 +20,8 @@ struct AccountFilter {
     bool authorisedOnly = false;  // lanVisitSetup = 1
 };
 
-// The account view (every Land column and the chain columns of the account's
-// highest node) within a user's scope, under `filter`, by LandID.
+// The login's account view (LoginLogic.h) within a user's scope, under
+// `filter`, by LandID.
 db::ListStatement accountList(const db::Dialect& dialect, const QString& userScope, const AccountFilter& filter = {});
 
 // The rights template ("default terminal"): the admin row's

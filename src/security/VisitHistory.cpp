@@ -29,6 +29,19 @@ QString viewColumns(const QString& qualifier)
     return terms.join(QStringLiteral(", "));
 }
 
+db::ListStatement historyList(const QString& where, const db::Params& params)
+{
+    db::ListStatement s;
+    s.columns = viewColumns(QStringLiteral("h"));
+    s.from = QLatin1Char('(') + visitHistoryViewSql() + QStringLiteral(") h");
+    s.where = where;
+    s.params = params;
+    s.key = QStringLiteral("VisitHistoryID");
+    s.keyExpression = QStringLiteral("h.VisitHistoryID");
+    s.keyDescending = true;
+    return s;
+}
+
 } // namespace
 
 QString visitHistoryViewSql()
@@ -54,20 +67,16 @@ db::ResultSet visitAccounts(db::Connection& connection, const QString& userScope
                             visible.params);
 }
 
-db::ResultSet visitsOfAccount(db::Connection& connection, const QString& landCode)
+db::ListStatement visitsOfAccount(const QString& landCode)
 {
-    return connection.query(
-        QStringLiteral("SELECT %1 FROM (%2) h WHERE h.visLandCode = ? ORDER BY h.VisitHistoryID DESC")
-            .arg(viewColumns(QStringLiteral("h")), visitHistoryViewSql()),
-        {landCode});
+    return historyList(QStringLiteral("h.visLandCode = ?"), {landCode});
 }
 
-db::ResultSet visibleVisits(db::Connection& connection, const QString& userScope)
+db::ListStatement visibleVisits(const db::Dialect& dialect, const QString& userScope)
 {
-    const db::SqlCondition visible = db::visibilityCondition(connection.dialect(), userScope);
-    return connection.query(QStringLiteral("SELECT %1 FROM (%2) h WHERE %3 ORDER BY h.VisitHistoryID DESC")
-                                .arg(viewColumns(QStringLiteral("h")), visitHistoryViewSql(), visible.sql),
-                            visible.params);
+    const db::SqlCondition visible =
+        db::visibilityCondition(dialect, userScope, QStringLiteral("h.AllLeaderVsSelfCode"));
+    return historyList(visible.sql, visible.params);
 }
 
 void deleteVisitsOfAccount(db::Connection& connection, const QString& landCode)

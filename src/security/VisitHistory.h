@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ListStatement.h"
 #include "db/ResultSet.h"
 
 #include <QString>
@@ -23,11 +24,12 @@ QString visitHistoryViewSql();
 // with the smallest lanLandDegree as the login count, in code order.
 db::ResultSet visitAccounts(db::Connection& connection, const QString& userScope);
 
-// The history of one account, newest VisitHistoryID first.
-db::ResultSet visitsOfAccount(db::Connection& connection, const QString& landCode);
+// The history of one account, newest VisitHistoryID first. The history
+// grows with every login, so it is shown as a paged list.
+db::ListStatement visitsOfAccount(const QString& landCode);
 
 // Every history row the user's scope may see, newest first.
-db::ResultSet visibleVisits(db::Connection& connection, const QString& userScope);
+db::ListStatement visibleVisits(const db::Dialect& dialect, const QString& userScope);
 
 // Deletes the history of one account.
 void deleteVisitsOfAccount(db::Connection& connection, const QString& landCode);

@@ -103,7 +103,7 @@ void TVisitHistoryForm1::Timer1Timer()
     }
     try {
         const QString account = kx::db::value::toText(ui->cxGrid1->value(row, QStringLiteral("visLandCode")));
-        ui->cxGrid2->setResultSet(kx::security::visitsOfAccount(kx::db::mainConnection().get(), account));
+        ui->cxGrid2->setStatement(kx::db::mainConnection().get(), kx::security::visitsOfAccount(account));
     } catch (const std::exception&) {
         // A history that cannot be read is shown as none; the next move tries again.
         ui->cxGrid2->setResultSet({});
@@ -112,7 +112,8 @@ void TVisitHistoryForm1::Timer1Timer()
 
 void TVisitHistoryForm1::RzButton1Click()
 {
-    ui->cxGrid2->setResultSet(kx::security::visibleVisits(kx::db::mainConnection().get(), kx::session().userScope));
+    kx::db::Connection& connection = kx::db::mainConnection().get();
+    ui->cxGrid2->setStatement(connection, kx::security::visibleVisits(connection.dialect(), kx::session().userScope));
 }
 
 void TVisitHistoryForm1::RzButton2Click()

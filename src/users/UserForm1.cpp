@@ -50,6 +50,21 @@ QString rowText(const db::ResultSet& rs, const char* column)
     return db::value::toText(rowValue(rs, column));
 }
 
+// The name of the staff member with this code; empty when there is none.
+QString staffName(const QString& code)
+{
+    if (code.isEmpty())
+        return {};
+    return db::value::toText(
+        connection().scalar(QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"), {code}));
+}
+
+// The Land row of this LandID as it now is; no row for no id.
+db::ResultSet landRow(std::optional<qint64> id)
+{
+    return id ? connection().query(QStringLiteral("SELECT * FROM Land WHERE LandID = ?"), {*id}) : db::ResultSet();
+}
+
 bool availableHere(const RightCode& r)
 {
     switch (r.availability) {
@@ -315,16 +330,10 @@ void TUserForm1::showCurrentAccount()
     rowTimer_->stop();
     resetRightBoxes();
     const std::optional<qint64> id = currentLandId();
-    row_ = id ? connection().query(QStringLiteral("SELECT * FROM Land WHERE LandID = ?"), {*id}) : db::ResultSet();
+    row_ = landRow(id);
     showTemplateLabel();
     const QString code = shownAccount();
-    QString name;
-    if (code == adminAccount())
-        name = adminAccount();
-    else if (!code.isEmpty())
-        name = db::value::toText(
-            connection().scalar(QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"), {code}));
-    ui->nameBox->setText(name);
+    ui->nameBox->setText(code == adminAccount() ? adminAccount() : staffName(code));
     ui->nameBox->setCode(code);
     ui->accountBox->setText(code);
     shortName_ = rowText(row_, "lanSimpleName");
@@ -332,10 +341,7 @@ void TUserForm1::showCurrentAccount()
     ui->exportPasswordBox->setText(CryptText(rowText(row_, "lanEducePassWord"), Decipher));
     const QString node = rowText(row_, "lanRecordVisit");
     ui->highestNodeBox->setCode(node);
-    ui->highestNodeBox->setText(node.isEmpty() ? QString()
-                                               : db::value::toText(connection().scalar(
-                                                     QStringLiteral("SELECT staName FROM StaffFile WHERE staID = ?"),
-                                                     {node})));
+    ui->highestNodeBox->setText(staffName(node));
     ui->visitSetupBox->setCurrentIndex(ui->visitSetupBox->findText(rowText(row_, "lanVisitSetup")));
     ui->remarksBox->setText(rowText(row_, "lanRemarks"));
     boxesTyped_ = false;
@@ -541,7 +547,7 @@ void TUserForm1::SaveTemplateClick()
         return;
     const std::optional<qint64> id = currentLandId();
     saveAsTemplate(connection(), workingRights_, shownAccount());
-    row_ = id ? connection().query(QStringLiteral("SELECT * FROM Land WHERE LandID = ?"), {*id}) : db::ResultSet();
+    row_ = landRow(id);
     showTemplateLabel();
     info(QStringLiteral("您已成功把当前\"权限相关\"保存为默认终端,并作用到以前的所有默认终端用户!"));
     reloadAccounts(id);
