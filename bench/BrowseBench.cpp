@@ -37,10 +37,12 @@ Picks picks(db::Connection& c)
     Picks p;
     p.staff = db::value::toText(c.scalar(QStringLiteral(
         "SELECT cus_staID FROM CustomerFile GROUP BY cus_staID ORDER BY COUNT(*) DESC, cus_staID LIMIT 1")));
-    p.customer = db::value::toText(c.scalar(
-        QStringLiteral("SELECT sal_cusID FROM SalesOrder WHERE ID = (SELECT MAX(ID) / 2 FROM SalesOrder)")));
-    p.order = db::value::toText(
-        c.scalar(QStringLiteral("SELECT salID FROM SalesOrder WHERE ID = (SELECT MAX(ID) / 2 FROM SalesOrder)")));
+    const db::ResultSet middle = c.query(
+        QStringLiteral("SELECT sal_cusID, salID FROM SalesOrder WHERE ID = (SELECT MAX(ID) / 2 FROM SalesOrder)"));
+    if (!middle.isEmpty()) {
+        p.customer = db::value::toText(middle.valueAt(0, 0));
+        p.order = db::value::toText(middle.valueAt(0, 1));
+    }
     return p;
 }
 

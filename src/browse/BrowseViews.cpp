@@ -23,9 +23,8 @@ const QString OrderJoins = QStringLiteral("LEFT JOIN CustomerFile c ON s.sal_cus
 
 QString customerView()
 {
-    return QStringLiteral("SELECT %1, f.staID, f.staName, f.LeaderCode, f.AllLeaderCode, f.AllLeaderVsSelfCode "
-                          "FROM CustomerFile c LEFT JOIN StaffFile f ON c.cus_staID = f.staID")
-        .arg(CustomerColumns);
+    return QStringLiteral("SELECT %1, %2 FROM CustomerFile c LEFT JOIN StaffFile f ON c.cus_staID = f.staID")
+        .arg(CustomerColumns, StaffColumns);
 }
 
 QString orderView()

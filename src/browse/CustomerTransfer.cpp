@@ -7,18 +7,13 @@ namespace kx::browse {
 namespace {
 
 // The update itself decides, so a customer whose balance changed since the
-// list was read is judged by what is stored now; only a customer it left
-// costs a second look, to tell why.
-TransferOutcome move(db::Connection& c, const QString& customer, const QString& target, bool includeUnsettled)
+// list was read is judged by what is stored now.
+const QString MoveSql = QStringLiteral(
+    "UPDATE CustomerFile SET cus_staID = ? WHERE cusID = ? AND (? = 1 OR COALESCE(cusShangQian, 0) = 0)");
+
+db::Params moveParams(const QString& customer, const QString& target, bool includeUnsettled)
 {
-    const qint64 moved = c.execute(
-        QStringLiteral("UPDATE CustomerFile SET cus_staID = ? WHERE cusID = ? AND (? = 1 OR COALESCE(cusShangQian, 0) = 0)"),
-        {target, customer, includeUnsettled ? 1 : 0});
-    if (moved > 0)
-        return TransferOutcome::Moved;
-    const bool exists =
-        db::value::toInt64(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile WHERE cusID = ?"), {customer})) > 0;
-    return exists ? TransferOutcome::LeftUnsettled : TransferOutcome::NotFound;
+    return {target, customer, includeUnsettled ? 1 : 0};
 }
 
 } // namespace
@@ -26,7 +21,12 @@ TransferOutcome move(db::Connection& c, const QString& customer, const QString& 
 TransferOutcome transferCustomer(db::Connection& c, const QString& customer, const QString& target,
                                  bool includeUnsettled)
 {
-    return move(c, customer, target, includeUnsettled);
+    if (c.execute(MoveSql, moveParams(customer, target, includeUnsettled)) > 0)
+        return TransferOutcome::Moved;
+    // Only a customer the update left costs a second look, to tell why.
+    const bool exists =
+        db::value::toInt64(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerFile WHERE cusID = ?"), {customer})) > 0;
+    return exists ? TransferOutcome::LeftUnsettled : TransferOutcome::NotFound;
 }
 
 int transferCustomers(db::Connection& c, const QStringList& customers, const QString& target, bool includeUnsettled,
@@ -35,9 +35,11 @@ int transferCustomers(db::Connection& c, const QStringList& customers, const QSt
     int moved = 0;
     db::inTransaction(c, [&] {
         moved = 0;
+        // One statement for the whole list; why a customer stayed is not asked.
+        const std::unique_ptr<db::PreparedStatement> move = c.prepare(MoveSql);
         const int total = static_cast<int>(customers.size());
         for (int i = 0; i < total; ++i) {
-            if (move(c, customers.at(i), target, includeUnsettled) == TransferOutcome::Moved)
+            if (move->execute(moveParams(customers.at(i), target, includeUnsettled)) > 0)
                 ++moved;
             if (progress)
                 progress(i + 1, total);

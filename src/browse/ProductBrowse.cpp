@@ -78,13 +78,7 @@ TProductBrowse::TProductBrowse(QWidget* parent) : QDialog(parent), ui(std::make_
 
     loadProducts();
     showView(ui->purchaseGrid, purchaseDetailView(), {});
-    db::Connection& connection = db::mainConnection().get();
-    const db::BoundSql sums = overallProfitSums(connection.dialect());
-    try {
-        showOverview(profitInputs(connection.query(sums.sql, sums.params)));
-    } catch (const db::DbError&) {
-        showOverview({});
-    }
+    showOverview(overallProfitSums(db::mainConnection().get().dialect()));
     ui->profitBox->setTitle(profitCaption(periodWord(Period::All), std::nullopt));
 }
 
@@ -175,12 +169,7 @@ void TProductBrowse::salesPeriod(Period period)
     conditions << salesRangeCondition(connection.dialect(), range());
     ui->profitBox->setTitle(profitCaption(periodWord(period), productName, rangeWord(range())));
     showView(ui->salesGrid, salesDetailView(), conditions);
-    const db::BoundSql sums = salesProfitSums(connection.dialect(), conditions);
-    try {
-        showOverview(profitInputs(connection.query(sums.sql, sums.params)));
-    } catch (const db::DbError&) {
-        showOverview({});
-    }
+    showOverview(salesProfitSums(connection.dialect(), conditions));
 }
 
 void TProductBrowse::rangeChosen()
@@ -188,42 +177,42 @@ void TProductBrowse::rangeChosen()
     showView(ui->salesGrid, salesDetailView(), {salesRangeCondition(db::mainConnection().get().dialect(), range())});
 }
 
-void TProductBrowse::showOverview(const ProfitInputs& inputs)
+std::vector<std::pair<QLineEdit*, QString ProfitOverview::*>> TProductBrowse::overviewBoxes() const
 {
-    const ProfitOverview o = computeProfitOverview(inputs);
-    const std::pair<QLineEdit*, const QString*> boxes[] = {
-        {ui->receivableBox, &o.receivable},
-        {ui->receivedBox, &o.received},
-        {ui->costBox, &o.cost},
-        {ui->logisticsBox, &o.logistics},
-        {ui->otherBox, &o.other},
-        {ui->outstandingBox, &o.outstanding},
-        {ui->actualGrossBox, &o.actualGross},
-        {ui->actualProfitBox, &o.actualProfit},
-        {ui->actualRateBox, &o.actualRate},
-        {ui->theoreticalGrossBox, &o.theoreticalGross},
-        {ui->theoreticalProfitBox, &o.theoreticalProfit},
-        {ui->theoreticalRateBox, &o.theoreticalRate},
+    return {
+        {ui->receivableBox, &ProfitOverview::receivable},
+        {ui->receivedBox, &ProfitOverview::received},
+        {ui->costBox, &ProfitOverview::cost},
+        {ui->logisticsBox, &ProfitOverview::logistics},
+        {ui->otherBox, &ProfitOverview::other},
+        {ui->outstandingBox, &ProfitOverview::outstanding},
+        {ui->actualGrossBox, &ProfitOverview::actualGross},
+        {ui->actualProfitBox, &ProfitOverview::actualProfit},
+        {ui->actualRateBox, &ProfitOverview::actualRate},
+        {ui->theoreticalGrossBox, &ProfitOverview::theoreticalGross},
+        {ui->theoreticalProfitBox, &ProfitOverview::theoreticalProfit},
+        {ui->theoreticalRateBox, &ProfitOverview::theoreticalRate},
     };
-    for (const auto& [box, text] : boxes)
-        box->setText(*text);
+}
+
+void TProductBrowse::showOverview(const db::BoundSql& sums)
+{
+    ProfitInputs inputs;
+    try {
+        inputs = profitInputs(db::mainConnection().get().query(sums.sql, sums.params));
+    } catch (const db::DbError&) {
+        // Zeros, as when nothing was summed.
+    }
+    const ProfitOverview o = computeProfitOverview(inputs);
+    for (const auto& [box, text] : overviewBoxes())
+        box->setText(o.*text);
 }
 
 ProfitOverview TProductBrowse::overview() const
 {
     ProfitOverview o;
-    o.receivable = ui->receivableBox->text();
-    o.received = ui->receivedBox->text();
-    o.cost = ui->costBox->text();
-    o.logistics = ui->logisticsBox->text();
-    o.other = ui->otherBox->text();
-    o.outstanding = ui->outstandingBox->text();
-    o.actualGross = ui->actualGrossBox->text();
-    o.actualProfit = ui->actualProfitBox->text();
-    o.actualRate = ui->actualRateBox->text();
-    o.theoreticalGross = ui->theoreticalGrossBox->text();
-    o.theoreticalProfit = ui->theoreticalProfitBox->text();
-    o.theoreticalRate = ui->theoreticalRateBox->text();
+    for (const auto& [box, text] : overviewBoxes())
+        o.*text = box->text();
     return o;
 }
 

@@ -6,7 +6,10 @@
 #include <QDialog>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QLineEdit;
 class QShowEvent;
 class QTimer;
 
@@ -43,7 +46,10 @@ private:
     void salesPeriod(Period period);
     void rangeChosen();
     SalesRange range() const;
-    void showOverview(const ProfitInputs& inputs);
+    // Reads the sum statement and fills the boxes; a failing read shows zeros.
+    void showOverview(const db::BoundSql& sums);
+    // Each box of the overview and the text it shows.
+    std::vector<std::pair<QLineEdit*, QString ProfitOverview::*>> overviewBoxes() const;
     QString currentProduct() const;
 
     std::unique_ptr<Ui::TProductBrowse> ui;

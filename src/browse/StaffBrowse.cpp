@@ -26,6 +26,12 @@ const QString ReservedStaff = QStringLiteral("00000000");
 
 db::Connection& connection() { return db::mainConnection().get(); }
 
+// A list over a view under the user's visibility and the conditions.
+db::ListStatement visibleList(const QString& view, const QList<db::SqlCondition>& conditions)
+{
+    return viewList(connection().dialect(), view, session().userScope, conditions);
+}
+
 } // namespace
 
 TStaffBrowse::TStaffBrowse(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TStaffBrowse>())
@@ -156,14 +162,12 @@ QString TStaffBrowse::currentStaff() const
 
 QString TStaffBrowse::currentCustomerCode() const
 {
-    const int row = ui->customerGrid->currentRow();
-    return row < 0 ? QString() : db::value::toText(ui->customerGrid->value(row, QStringLiteral("cusID")));
+    return gridText(ui->customerGrid, QStringLiteral("cusID"));
 }
 
 QString TStaffBrowse::currentOrderCode() const
 {
-    const int row = ui->orderGrid->currentRow();
-    return row < 0 ? QString() : db::value::toText(ui->orderGrid->value(row, QStringLiteral("salID")));
+    return gridText(ui->orderGrid, QStringLiteral("salID"));
 }
 
 db::SqlCondition TStaffBrowse::scopeOf(QCheckBox* restricted, QCheckBox* directOnly) const
@@ -194,7 +198,7 @@ void TStaffBrowse::reloadCustomers()
         staff.isEmpty() ? db::SqlCondition{QStringLiteral("1 = 0"), {}}
                         : staffCondition(connection().dialect(),
                                          ui->customerDirect->isChecked() ? StaffScope::Direct : StaffScope::Subtree, staff);
-    customerList_ = viewList(connection().dialect(), customerView(), session().userScope, {scope});
+    customerList_ = visibleList(customerView(), {scope});
     showList(ui->customerGrid, customerList_);
     if (ui->customerGrid->rowCount() == 0)
         reloadOrders();
@@ -203,8 +207,7 @@ void TStaffBrowse::reloadCustomers()
 void TStaffBrowse::reloadOrders()
 {
     customerTimer_->stop();
-    showList(ui->orderGrid, viewList(connection().dialect(), orderView(), session().userScope,
-                                  {{QStringLiteral("v.sal_cusID = ?"), {currentCustomerCode()}}}));
+    showList(ui->orderGrid, visibleList(orderView(), {equalTo(QStringLiteral("v.sal_cusID"), currentCustomerCode())}));
     if (ui->orderGrid->rowCount() == 0)
         reloadDetails();
 }
@@ -212,65 +215,46 @@ void TStaffBrowse::reloadOrders()
 void TStaffBrowse::reloadDetails()
 {
     orderTimer_->stop();
-    const db::SqlCondition lines{QStringLiteral("v.sod_salID = ?"), {currentOrderCode()}};
-    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope, {lines}));
-    showList(ui->paymentGrid, viewList(connection().dialect(), salesPaymentView(), session().userScope,
-                                    {{QStringLiteral("v.sop_salID = ?"), {currentOrderCode()}}}));
+    const QString order = currentOrderCode();
+    showList(ui->lineGrid, visibleList(salesDetailView(), {equalTo(QStringLiteral("v.sod_salID"), order)}));
+    showList(ui->paymentGrid, visibleList(salesPaymentView(), {equalTo(QStringLiteral("v.sop_salID"), order)}));
 }
 
 void TStaffBrowse::orderPeriod(Period period)
 {
-    showList(ui->orderGrid,
-         viewList(connection().dialect(), orderView(), session().userScope,
-                  {periodCondition(connection().dialect(), QStringLiteral("v.salDate"), period, QDate::currentDate()),
-                   scopeOf(ui->orderRestricted, ui->orderDirect)}));
+    showList(ui->orderGrid, visibleList(orderView(), {periodOn(QStringLiteral("salDate"), period),
+                                                      scopeOf(ui->orderRestricted, ui->orderDirect)}));
     if (ui->orderGrid->rowCount() == 0)
         reloadDetails();
 }
 
 void TStaffBrowse::paymentPeriod(Period period)
 {
-    showList(ui->paymentGrid,
-         viewList(connection().dialect(), salesPaymentView(), session().userScope,
-                  {periodCondition(connection().dialect(), QStringLiteral("v.sopDate"), period, QDate::currentDate()),
-                   scopeOf(ui->paymentRestricted, ui->paymentDirect)}));
+    showList(ui->paymentGrid, visibleList(salesPaymentView(), {periodOn(QStringLiteral("sopDate"), period),
+                                                               scopeOf(ui->paymentRestricted, ui->paymentDirect)}));
 }
 
 void TStaffBrowse::searchProductName(const QString& text)
 {
     // An empty text lists the lines without a product name.
-    const db::SqlCondition name =
-        text.isEmpty() ? db::SqlCondition{QStringLiteral("v.proName IS NULL"), {}}
-                       : db::SqlCondition{connection().dialect().prefixCondition(QStringLiteral("v.proName")),
-                                          {db::Dialect::likePrefix(text)}};
-    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
-                         {name, scopeOf(ui->lineRestricted, ui->lineDirect)}));
+    showList(ui->lineGrid,
+             visibleList(salesDetailView(), {productNameSearch(connection().dialect(), QStringLiteral("v.proName"), text),
+                                             scopeOf(ui->lineRestricted, ui->lineDirect)}));
 }
 
 void TStaffBrowse::searchProductCode()
 {
-    const masterdata::PickerResult r =
-        masterdata::openPicker(masterdata::PickerKind::Product, this, ui->productCodeBox->code());
-    if (r.returnEmpty()) {
-        ui->productCodeBox->clear();
-    } else if (r.chosen()) {
-        ui->productCodeBox->setText(r.record.name);
-        ui->productCodeBox->setCode(r.record.code);
-    }
-    const QString code = ui->productCodeBox->code();
-    const db::SqlCondition product = code.isEmpty()
-                                         ? db::SqlCondition{QStringLiteral("v.sod_proID IS NULL"), {}}
-                                         : db::SqlCondition{QStringLiteral("v.sod_proID = ?"), {code}};
-    showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
-                         {product, scopeOf(ui->lineRestricted, ui->lineDirect)}));
+    masterdata::pickInto(*ui->productCodeBox, masterdata::PickerKind::Product);
+    showList(ui->lineGrid, visibleList(salesDetailView(),
+                                       {productCodeSearch(QStringLiteral("v.sod_proID"), ui->productCodeBox->code()),
+                                        scopeOf(ui->lineRestricted, ui->lineDirect)}));
 }
 
 bool TStaffBrowse::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->productNameSearch->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         ui->productNameSearch->setCurrentText(QString());
-        showList(ui->lineGrid, viewList(connection().dialect(), salesDetailView(), session().userScope,
-                             {scopeOf(ui->lineRestricted, ui->lineDirect)}));
+        showList(ui->lineGrid, visibleList(salesDetailView(), {scopeOf(ui->lineRestricted, ui->lineDirect)}));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -337,8 +321,8 @@ void TStaffBrowse::TransferClick()
                      QStringLiteral("\"!"));
         } else {
             if (ui->transferDirect->isChecked()) {
-                customerList_ = viewList(connection().dialect(), customerView(), session().userScope,
-                                         {staffCondition(connection().dialect(), StaffScope::Direct, currentStaff())});
+                customerList_ = visibleList(customerView(), {staffCondition(connection().dialect(), StaffScope::Direct,
+                                                                            currentStaff())});
                 showList(ui->customerGrid, customerList_);
             }
             // Every customer of the list moves in one transaction: a

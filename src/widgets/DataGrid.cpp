@@ -493,12 +493,8 @@ QString DataGrid::displayText(int row, int column) const
 
 QString DataGrid::displayText(int row, const QString& field) const
 {
-    const QList<GridColumn>& defined = columns();
-    for (int c = 0; c < defined.size(); ++c) {
-        if (defined[c].field.compare(field, Qt::CaseInsensitive) == 0)
-            return displayText(row, c);
-    }
-    return db::value::toText(value(row, field));
+    const int column = model_->columnOf(field);
+    return column >= 0 ? displayText(row, column) : db::value::toText(value(row, field));
 }
 
 QList<int> DataGrid::shownColumns() const

@@ -6,6 +6,17 @@ namespace kx::widgets {
 
 namespace columns {
 
+namespace {
+
+GridColumn formatted(const char* field, const char* caption, const char* displayFormat)
+{
+    GridColumn c = text(field, caption);
+    c.displayFormat = QString::fromLatin1(displayFormat);
+    return c;
+}
+
+} // namespace
+
 GridColumn text(const char* field, const char* caption)
 {
     GridColumn c;
@@ -16,9 +27,7 @@ GridColumn text(const char* field, const char* caption)
 
 GridColumn date(const char* field, const char* caption)
 {
-    GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(DateDisplayFormat);
-    return c;
+    return formatted(field, caption, DateDisplayFormat);
 }
 
 GridColumn quantity(const char* field, const char* caption)
@@ -28,23 +37,17 @@ GridColumn quantity(const char* field, const char* caption)
 
 GridColumn money(const char* field, const char* caption)
 {
-    GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(MoneyDisplayFormat);
-    return c;
+    return formatted(field, caption, MoneyDisplayFormat);
 }
 
 GridColumn whole(const char* field, const char* caption)
 {
-    GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(WholeDisplayFormat);
-    return c;
+    return formatted(field, caption, WholeDisplayFormat);
 }
 
 GridColumn percent(const char* field, const char* caption, bool grouped)
 {
-    GridColumn c = text(field, caption);
-    c.displayFormat = QString::fromLatin1(grouped ? GroupedPercentDisplayFormat : PercentDisplayFormat);
-    return c;
+    return formatted(field, caption, grouped ? GroupedPercentDisplayFormat : PercentDisplayFormat);
 }
 
 GridColumn check(const char* field, const char* caption)

@@ -95,9 +95,13 @@ void TreeGrid::setFooterSummaries(const QList<FooterSummary>& summaries)
     updateFooter();
 }
 
-QString TreeGrid::formatted(const QVariant& value, const QString& displayFormat) const
+int TreeGrid::columnOf(const QString& field) const
 {
-    return formatCell(value, displayFormat);
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 void TreeGrid::setResultSet(const db::ResultSet& rows, const std::optional<QString>& keepKey)
@@ -116,7 +120,7 @@ void TreeGrid::setResultSet(const db::ResultSet& rows, const std::optional<QStri
         QList<QStandardItem*> items;
         for (const GridColumn& c : columns_) {
             const QVariant v = rows.hasColumn(c.field) ? rows.valueAt(r, c.field) : QVariant();
-            auto* item = new QStandardItem(formatted(v, c.displayFormat));
+            auto* item = new QStandardItem(formatCell(v, c.displayFormat));
             item->setData(r, RowRole);
             if (isNumericCell(v))
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -180,22 +184,17 @@ bool TreeGrid::setCurrentKey(const QString& key)
 
 QString TreeGrid::displayText(const QString& key, const QString& field) const
 {
-    if (!rowOfKey_.contains(key))
+    const int column = columnOf(field);
+    if (column < 0 || !rowOfKey_.contains(key))
         return {};
-    for (const GridColumn& c : columns_) {
-        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
-            return formatted(rows_.valueAt(rowOfKey_.value(key), c.field), c.displayFormat);
-    }
-    return {};
+    const GridColumn& c = columns_[column];
+    return formatCell(rows_.valueAt(rowOfKey_.value(key), c.field), c.displayFormat);
 }
 
 QString TreeGrid::footerText(const QString& field) const
 {
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].field.compare(field, Qt::CaseInsensitive) == 0)
-            return footerLabels_.value(i) ? footerLabels_[i]->text() : QString();
-    }
-    return {};
+    const int column = columnOf(field);
+    return footerLabels_.value(column) ? footerLabels_[column]->text() : QString();
 }
 
 void TreeGrid::updateFooter()
@@ -203,18 +202,17 @@ void TreeGrid::updateFooter()
     for (QLabel* l : footerLabels_)
         l->clear();
     for (const FooterSummary& s : summaries_) {
-        for (int i = 0; i < columns_.size(); ++i) {
-            if (columns_[i].field.compare(s.field, Qt::CaseInsensitive) != 0)
-                continue;
-            if (s.kind == SummaryKind::Count) {
-                footerLabels_[i]->setText(QString::number(rows_.rowCount()));
-                continue;
-            }
-            Currency sum;
-            for (int r = 0; r < rows_.rowCount(); ++r)
-                sum += amountOf(rows_.valueAt(r, columns_[i].field));
-            footerLabels_[i]->setText(formatted(QVariant::fromValue(sum), columns_[i].displayFormat));
+        const int i = columnOf(s.field);
+        if (i < 0)
+            continue;
+        if (s.kind == SummaryKind::Count) {
+            footerLabels_[i]->setText(QString::number(rows_.rowCount()));
+            continue;
         }
+        Currency sum;
+        for (int r = 0; r < rows_.rowCount(); ++r)
+            sum += amountOf(rows_.valueAt(r, columns_[i].field));
+        footerLabels_[i]->setText(formatCell(QVariant::fromValue(sum), columns_[i].displayFormat));
     }
 }
 

@@ -16,7 +16,6 @@ class QTreeView;
 
 namespace kx::widgets {
 
-
 // Rows shown as a tree: each row hangs under the row whose key its parent
 // field names; a row whose parent is no key of the rows is a root. The
 // columns and the footer (counts and sums over every row) work as in
@@ -55,7 +54,8 @@ protected:
 
 private:
     void placeFooter();
-    QString formatted(const QVariant& value, const QString& displayFormat) const;
+    // The column whose field is `field` (any case); -1 when none.
+    int columnOf(const QString& field) const;
     void updateFooter();
 
     QTreeView* view_;

@@ -82,6 +82,21 @@ protected:
     QString text(const char* box) { return child<QLineEdit>(*window_, box)->text(); }
     bool enabled(const char* name) { return child<QWidget>(*window_, name)->isEnabled(); }
 
+    // "导出" is enabled for each user with its rights as the case says.
+    struct ExportRight {
+        const char* user;
+        const char* rights;
+        bool enabled;
+    };
+    void expectExportRights(std::initializer_list<ExportRight> cases)
+    {
+        for (const ExportRight& c : cases) {
+            loginAs(QString::fromLatin1(c.user), QString::fromLatin1(c.rights), QStringLiteral("00000000"));
+            open();
+            EXPECT_EQ(enabled("exportButton"), c.enabled) << c.user << c.rights;
+        }
+    }
+
     std::unique_ptr<Window> window_;
 };
 

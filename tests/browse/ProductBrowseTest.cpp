@@ -188,20 +188,7 @@ TEST_P(ProductBrowseTest, RefreshReturnsToTheSameProduct)
 
 TEST_P(ProductBrowseTest, ExportNeedsItsRight)
 {
-    const struct {
-        const char* user;
-        const char* rights;
-        bool enabled;
-    } cases[] = {
-        {"admin", "", true},
-        {"clerk", ",D2A,", true},
-        {"clerk", ",D3A,D1A,", false},
-    };
-    for (const auto& c : cases) {
-        loginAs(QString::fromLatin1(c.user), QString::fromLatin1(c.rights), QStringLiteral("00000000"));
-        open();
-        EXPECT_EQ(enabled("exportButton"), c.enabled) << c.user << c.rights;
-    }
+    expectExportRights({{"admin", "", true}, {"clerk", ",D2A,", true}, {"clerk", ",D3A,D1A,", false}});
 }
 
 KX_INSTANTIATE_BOTH_KINDS(ProductBrowseTest);

@@ -151,20 +151,7 @@ TEST_P(SupplierBrowseTest, ProductCodeSearch)
 
 TEST_P(SupplierBrowseTest, ExportNeedsItsRight)
 {
-    const struct {
-        const char* user;
-        const char* rights;
-        bool enabled;
-    } cases[] = {
-        {"admin", "", true},
-        {"clerk", ",D3A,", true},
-        {"clerk", ",D2A,", false},
-    };
-    for (const auto& c : cases) {
-        loginAs(QString::fromLatin1(c.user), QString::fromLatin1(c.rights), QStringLiteral("00000000"));
-        open();
-        EXPECT_EQ(enabled("exportButton"), c.enabled) << c.user << c.rights;
-    }
+    expectExportRights({{"admin", "", true}, {"clerk", ",D3A,", true}, {"clerk", ",D2A,", false}});
 }
 
 KX_INSTANTIATE_BOTH_KINDS(SupplierBrowseTest);
