@@ -57,6 +57,12 @@ QString quantityText(const QVariant& stored)
     return text;
 }
 
+QString datePart(const QString& text)
+{
+    const QString part = text.section(QLatin1Char(' '), 0, 0);
+    return part.isEmpty() ? text : part;
+}
+
 OrderEntryWindow::OrderEntryWindow(QWidget* parent, OrderStore& store, OrderEntryKind kind)
     : QDialog(parent), store_(store), kind_(std::move(kind))
 {

@@ -32,13 +32,6 @@ OrderEntryKind purchaseKind()
     return k;
 }
 
-// The date part of a date box ("2026-12-16 10:00" gives "2026-12-16").
-QString datePart(const QString& text)
-{
-    const QString part = text.section(QLatin1Char(' '), 0, 0);
-    return part.isEmpty() ? text : part;
-}
-
 } // namespace
 
 TPurchaseOrderForm1::TPurchaseOrderForm1(QWidget* parent)
