@@ -7,9 +7,6 @@
 #include "data/Session.h"
 #include "orders/BoundBoxes.h"
 #include "orders/PayablesRefresh.h"
-#include "ui/Colours.h"
-
-#include <QButtonGroup>
 
 namespace kx::orders {
 
