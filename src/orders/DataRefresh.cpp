@@ -415,14 +415,12 @@ void refreshProductFigures(db::Connection& c)
     const QStringList columns{"proInNumber",  "proOutNumber", "proCunNumber",         "proYingShou",
                               "proYiShou",    "proShangQian", "proCorrespondingCost", "proGrossProfit"};
     const QStringList fresh{"inNum", "outNum", "stock", "due", "received", "outstanding", "cost", "profit"};
-    QStringList stored, named;
+    QStringList stored, named, olds;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         stored << QStringLiteral("p.%1 AS old%2").arg(columns[i]).arg(i);
         named << QStringLiteral("%1 AS %2").arg(fresh[i], columns[i]);
-    }
-    QStringList olds;
-    for (qsizetype i = 0; i < columns.size(); ++i)
         olds << QStringLiteral("old%1").arg(i);
+    }
     // Stock and outstanding from the figures as rounded, which is what the
     // columns hold once written.
     const QString changed =
