@@ -38,13 +38,23 @@ QString scratchTable(db::Kind kind)
     return kind == db::Kind::Server ? QStringLiteral("pg_temp.kx_chains") : QStringLiteral("temp.kx_chains");
 }
 
+// Nulls the staff name, leader and chains of every customer that holds any
+// of them and, when given, meets `also` too.
+void clearCustomerChains(db::Connection& c, const QString& also = {})
+{
+    QString sql = QStringLiteral("UPDATE CustomerFile SET cus_staName = NULL, LeaderCode = NULL, AllLeaderCode = NULL, "
+                                 "AllLeaderVsSelfCode = NULL WHERE (cus_staName IS NOT NULL OR LeaderCode IS NOT NULL "
+                                 "OR AllLeaderCode IS NOT NULL OR AllLeaderVsSelfCode IS NOT NULL)");
+    if (!also.isEmpty())
+        sql += QStringLiteral(" AND ") + also;
+    c.execute(sql);
+}
+
 void clearChains(db::Connection& c)
 {
     c.execute(QStringLiteral("UPDATE StaffFile SET AllLeaderCode = NULL, AllLeaderVsSelfCode = NULL "
                              "WHERE AllLeaderCode IS NOT NULL OR AllLeaderVsSelfCode IS NOT NULL"));
-    c.execute(QStringLiteral("UPDATE CustomerFile SET cus_staName = NULL, LeaderCode = NULL, AllLeaderCode = NULL, "
-                             "AllLeaderVsSelfCode = NULL WHERE cus_staName IS NOT NULL OR LeaderCode IS NOT NULL "
-                             "OR AllLeaderCode IS NOT NULL OR AllLeaderVsSelfCode IS NOT NULL"));
+    clearCustomerChains(c);
 }
 
 // Fills the scratch table (staff row ID, code, leader, name, the two
@@ -139,11 +149,8 @@ void writeChains(db::Connection& c, const RefreshProgress& progress)
                                        lookUp(QStringLiteral("chainSelf"), byStaff)})));
     }
     report(progress, 90);
-    c.execute(QStringLiteral("UPDATE CustomerFile SET cus_staName = NULL, LeaderCode = NULL, AllLeaderCode = NULL, "
-                             "AllLeaderVsSelfCode = NULL WHERE (cus_staName IS NOT NULL OR LeaderCode IS NOT NULL "
-                             "OR AllLeaderCode IS NOT NULL OR AllLeaderVsSelfCode IS NOT NULL) "
-                             "AND NOT EXISTS (SELECT 1 FROM %1 h WHERE h.staID = CustomerFile.cus_staID)")
-                  .arg(h));
+    clearCustomerChains(c, QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 h WHERE h.staID = CustomerFile.cus_staID)")
+                               .arg(h));
     c.execute(QStringLiteral("DROP TABLE %1").arg(h));
 }
 
@@ -408,14 +415,12 @@ void refreshProductFigures(db::Connection& c)
     const QStringList columns{"proInNumber",  "proOutNumber", "proCunNumber",         "proYingShou",
                               "proYiShou",    "proShangQian", "proCorrespondingCost", "proGrossProfit"};
     const QStringList fresh{"inNum", "outNum", "stock", "due", "received", "outstanding", "cost", "profit"};
-    QStringList stored, named;
+    QStringList stored, named, olds;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         stored << QStringLiteral("p.%1 AS old%2").arg(columns[i]).arg(i);
         named << QStringLiteral("%1 AS %2").arg(fresh[i], columns[i]);
-    }
-    QStringList olds;
-    for (qsizetype i = 0; i < columns.size(); ++i)
         olds << QStringLiteral("old%1").arg(i);
+    }
     // Stock and outstanding from the figures as rounded, which is what the
     // columns hold once written.
     const QString changed =

@@ -7,16 +7,12 @@
 #include "db/BackgroundRead.h"
 #include "orders/BoundBoxes.h"
 #include "orders/SalesOrderStore.h"
-#include "ui/Colours.h"
 #include "ui/Dialogs.h"
 #include "ui/Modal.h"
 #include "widgets/ChooserBox.h"
 #include "widgets/DateBox.h"
 
-#include <QBoxLayout>
-#include <QButtonGroup>
-#include <QSplitter>
-#include <QTabWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -25,9 +21,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace kx::orders {
@@ -55,6 +49,12 @@ QString quantityText(const QVariant& stored)
             text.chop(1);
     }
     return text;
+}
+
+QString datePart(const QString& text)
+{
+    const QString part = text.section(QLatin1Char(' '), 0, 0);
+    return part.isEmpty() ? text : part;
 }
 
 OrderEntryWindow::OrderEntryWindow(QWidget* parent, OrderStore& store, OrderEntryKind kind)

@@ -297,5 +297,7 @@ namespace gridcolumns = widgets::columns;
 QVariant rowValue(const db::ResultSet& rs, const QString& column);
 // A quantity as the quantity box shows it: no trailing zeros ("12.5", "1").
 QString quantityText(const QVariant& stored);
+// The date part of a date box ("2026-12-16 10:00" gives "2026-12-16").
+QString datePart(const QString& text);
 
 } // namespace kx::orders

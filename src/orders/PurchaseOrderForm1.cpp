@@ -7,9 +7,6 @@
 #include "data/Session.h"
 #include "orders/BoundBoxes.h"
 #include "orders/PayablesRefresh.h"
-#include "ui/Colours.h"
-
-#include <QButtonGroup>
 
 namespace kx::orders {
 
@@ -30,13 +27,6 @@ OrderEntryKind purchaseKind()
     k.reportTitle = QStringLiteral("采购单打印");
     k.listSearchPrompt = QStringLiteral("供方检索");
     return k;
-}
-
-// The date part of a date box ("2026-12-16 10:00" gives "2026-12-16").
-QString datePart(const QString& text)
-{
-    const QString part = text.section(QLatin1Char(' '), 0, 0);
-    return part.isEmpty() ? text : part;
 }
 
 } // namespace

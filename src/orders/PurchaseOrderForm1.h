@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class QButtonGroup;
-
 namespace Ui {
 class TPurchaseOrderForm1;
 }

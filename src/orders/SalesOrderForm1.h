@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
 class QLineEdit;
 class QTimer;
 

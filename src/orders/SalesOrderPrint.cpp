@@ -18,17 +18,6 @@
 
 namespace kx::orders {
 
-namespace {
-
-// The date part of a date box ("2026-12-16 10:00" gives "2026-12-16").
-QString datePart(const QString& text)
-{
-    const QString part = text.section(QLatin1Char(' '), 0, 0);
-    return part.isEmpty() ? text : part;
-}
-
-} // namespace
-
 OrderReportData TSalesOrderForm1::reportData() const
 {
     OrderReportData d;

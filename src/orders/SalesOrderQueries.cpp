@@ -10,7 +10,6 @@
 #include "ui/Dialogs.h"
 #include "widgets/DateBox.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 
 namespace kx::orders {
