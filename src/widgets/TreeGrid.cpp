@@ -116,6 +116,8 @@ void TreeGrid::setResultSet(const db::ResultSet& rows, const std::optional<QStri
     // Parents first: a row is placed once its parent's item exists; a
     // parent that is no key (or a loop) makes it a root.
     QList<QStandardItem*> firstItems(rows.rowCount(), nullptr);
+    // Rows whose parents are being placed: meeting one again closes a loop.
+    QList<bool> placing(rows.rowCount(), false);
     auto rowItems = [&](int r) {
         QList<QStandardItem*> items;
         for (const GridColumn& c : columns_) {
@@ -128,14 +130,17 @@ void TreeGrid::setResultSet(const db::ResultSet& rows, const std::optional<QStri
         }
         return items;
     };
-    std::function<QStandardItem*(int, int)> place = [&](int r, int depth) -> QStandardItem* {
+    std::function<QStandardItem*(int)> place = [&](int r) -> QStandardItem* {
         if (firstItems[r])
             return firstItems[r];
         const QString parent = db::value::toText(rows.valueAt(r, parentField_));
         const QString key = db::value::toText(rows.valueAt(r, keyField_));
         QStandardItem* parentItem = nullptr;
-        if (parent != key && rowOfKey_.contains(parent) && depth < rows.rowCount())
-            parentItem = place(rowOfKey_.value(parent), depth + 1);
+        if (parent != key && rowOfKey_.contains(parent) && !placing[rowOfKey_.value(parent)]) {
+            placing[r] = true;
+            parentItem = place(rowOfKey_.value(parent));
+            placing[r] = false;
+        }
         const QList<QStandardItem*> items = rowItems(r);
         if (parentItem)
             parentItem->appendRow(items);
@@ -146,7 +151,7 @@ void TreeGrid::setResultSet(const db::ResultSet& rows, const std::optional<QStri
         return items.first();
     };
     for (int r = 0; r < rows.rowCount(); ++r)
-        place(r, 0);
+        place(r);
     view_->expandAll();
     for (int c = 0; c < columns_.size(); ++c)
         view_->setColumnHidden(c, !columns_[c].visible);
